@@ -1,0 +1,7 @@
+// The tolvan command.
+#include <cstdio>
+
+int main() {
+  std::fputs("tolvan: the program flow is not finished yet\n", stderr);
+  return 1;
+}
