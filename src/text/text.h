@@ -39,9 +39,10 @@ std::string LeftPart(std::string_view text, int count);
 /// Up to `count` bytes from 1-based `start`; "" when start lies beyond the
 /// end. Raises 5 for start < 1, then for count < 0.
 std::string MidPart(std::string_view text, int start, int count = kToEnd);
-/// `count` blanks. Raises 5 for count < 0.
+/// `count` blanks. Raises 5 for count < 0 and for a count above
+/// kMaxTextLength.
 std::string Blanks(int count);
-/// `count` copies of `byte`. Raises 5 for count < 0.
+/// `count` copies of `byte`. Raises 5 like Blanks.
 std::string RepeatChar(int count, unsigned char byte);
 
 /// A sign position (blank, or "-" for negative values) followed by the
@@ -49,12 +50,23 @@ std::string RepeatChar(int count, unsigned char byte);
 std::string IntegerText(std::int64_t value);
 
 /// The nearest integer, halves to the even neighbour. Raises 6 when the
-/// result lies outside -32768..32767.
+/// result lies outside -32768..32767 and for NaN.
 std::int16_t RoundToInt(double value);
 
 /// The value of the number at the start of the text; 0 when it holds none.
-/// Raises 6 when the magnitude exceeds the largest double and 13 for a type
-/// mark that does not fit the number.
+/// Only the 128 bytes after leading blanks, tabs and line feeds count.
+///
+/// "&H" (hexadecimal), "&O" or "&" (octal) forms: a value worth at most 16
+/// bits is signed 16-bit ("&HFFFF" is -1), one worth 17 to 32 bits signed
+/// 32-bit; leading zeros are worth nothing. A value worth more than 32 bits
+/// raises 6. A sign after the prefix ends the number (0); whatever follows
+/// the digits, a type mark included, is ignored.
+///
+/// Decimal form: blanks, tabs, line feeds and carriage returns inside are
+/// ignored; the first 19 significant digits are rounded once to the nearest
+/// double. Raises 6 when that rounds beyond the largest double, and 13 for
+/// a type mark ("%", "&", "@") that does not fit the number as written; an
+/// overflow is raised before a type mismatch.
 double NumericValue(std::string_view text);
 
 }  // namespace tolvan

@@ -1,0 +1,171 @@
+// Tests of the text rules: comparison, joining, trimming, parts, repeats,
+// the integer text and rounding.
+#include "text/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "files/failure.h"
+
+namespace tolvan {
+namespace {
+
+// The number of the failure that `call` raises, 0 when it raises none.
+int FailureNumber(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+TEST(TextCompare, BytesCountAsUnsignedAndTheShorterPrefixIsSmaller) {
+  struct Row { std::string smaller, greater; };
+  const Row rows[] = {
+      {"80", "9"}, {"", "\x01"}, {"ab", "ab "}, {"z", "\x80"}, {"\x7F", "\xFF"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.smaller + " < " + row.greater);
+    EXPECT_LT(row.smaller, row.greater);
+  }
+}
+
+TEST(AppendText, RefusesAResultOverTheLimitAndKeepsTheText) {
+  std::string text(kMaxTextLength - 1, 'x');
+  AppendText(text, "y");
+  EXPECT_EQ(text.size(), kMaxTextLength);
+  EXPECT_EQ(FailureNumber([&] { AppendText(text, "z"); }), 5);
+  EXPECT_EQ(text.size(), kMaxTextLength);
+  EXPECT_EQ(text.back(), 'y');
+  EXPECT_EQ(FailureNumber([&] { AppendText(text, ""); }), 0);
+}
+
+TEST(AppendText, AppendsItsOwnBytes) {
+  std::string text = "ab";
+  AppendText(text, text);
+  EXPECT_EQ(text, "abab");
+}
+
+TEST(JoinText, JoinsInOrderUpToTheLimit) {
+  const std::string half(kMaxTextLength / 2, 'h');
+  EXPECT_EQ(JoinText({"PATH[", "1", "]: "}), "PATH[1]: ");
+  EXPECT_EQ(JoinText({half, half, "x"}).size(), kMaxTextLength);
+  EXPECT_EQ(FailureNumber([&] { JoinText({half, half, "xy"}); }), 5);
+}
+
+TEST(Trim, OnlyByte32IsABlank) {
+  struct Row { std::string text, right, left, both; };
+  const Row rows[] = {
+      {"", "", "", ""},
+      {"   ", "", "", ""},
+      {"  a b  ", "  a b", "a b  ", "a b"},
+      {std::string("\t a\0 ", 5), std::string("\t a\0", 4),
+       std::string("\t a\0 ", 5), std::string("\t a\0", 4)},
+      {" \xFF ", " \xFF", "\xFF ", "\xFF"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("[" + row.text + "]");
+    EXPECT_EQ(TrimRight(row.text), row.right);
+    EXPECT_EQ(TrimLeft(row.text), row.left);
+    EXPECT_EQ(TrimBlanks(row.text), row.both);
+  }
+}
+
+TEST(UpperCase, ChangesOnlyAsciiLetters) {
+  EXPECT_EQ(UpperCase("azAZ09`{@[ \x84\x81\xA4"), "AZAZ09`{@[ \x84\x81\xA4");
+}
+
+TEST(Parts, CutsAndClamps) {
+  struct Row { const char* name; std::string result, expected; };
+  const std::string t = "Hobbes";
+  const Row rows[] = {
+      {"left 0", LeftPart(t, 0), ""},
+      {"left 3", LeftPart(t, 3), "Hob"},
+      {"left all", LeftPart(t, 6), t},
+      {"left beyond", LeftPart(t, 32767), t},
+      {"mid to end", MidPart(t, 3), "bbes"},
+      {"mid count", MidPart(t, 2, 3), "obb"},
+      {"mid short rest", MidPart(t, 5, 10), "es"},
+      {"mid last", MidPart(t, 6, 1), "s"},
+      {"mid beyond", MidPart(t, 7), ""},
+      {"mid far beyond", MidPart(t, 1000, 1), ""},
+      {"mid count 0", MidPart(t, 1, 0), ""},
+      {"blanks", Blanks(3), "   "},
+      {"blanks 0", Blanks(0), ""},
+      {"repeat", RepeatChar(4, 177), "\xB1\xB1\xB1\xB1"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.result, row.expected);
+  }
+}
+
+TEST(Parts, RaiseFiveForBadCountsAndStarts) {
+  struct Row { const char* name; std::function<void()> call; };
+  const Row rows[] = {
+      {"left -1", [] { LeftPart("abc", -1); }},
+      {"mid start 0", [] { MidPart("abc", 0); }},
+      {"mid start 0 beyond nothing", [] { MidPart("", 0, 1); }},
+      {"mid count -1", [] { MidPart("abc", 1, -1); }},
+      {"mid count -1 beyond end", [] { MidPart("abc", 9, -1); }},
+      {"blanks -1", [] { Blanks(-1); }},
+      {"repeat -1", [] { RepeatChar(-1, 'x'); }},
+      {"repeat over the limit", [] { RepeatChar(32768, 'x'); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(FailureNumber(row.call), 5);
+  }
+}
+
+TEST(IntegerText, SignPositionThenDigits) {
+  struct Row { std::int64_t value; const char* text; };
+  const Row rows[] = {
+      {0, " 0"},
+      {5, " 5"},
+      {-5, "-5"},
+      {32767, " 32767"},
+      {-32768, "-32768"},
+      {1000000, " 1000000"},
+      {std::numeric_limits<std::int64_t>::max(), " 9223372036854775807"},
+      {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(IntegerText(row.value), row.text);
+  }
+}
+
+TEST(RoundToInt, NearestWithHalvesToEven) {
+  struct Row { double value; int expected; };
+  const Row rows[] = {
+      {2.5, 2},        {3.5, 4},         {-2.5, -2},      {-3.5, -4},
+      {0.5, 0},        {1.5, 2},         {-0.5, 0},       {2.4999999, 2},
+      {2.5000001, 3},  {-2.5000001, -3}, {0.49999999999999994, 0},
+      {-0.49999999999999994, 0},         {32767.4, 32767},
+      {-32768.5, -32768},                {1.0, 1},        {80.0, 80},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    EXPECT_EQ(RoundToInt(row.value), row.expected);
+  }
+}
+
+TEST(RoundToInt, RaisesSixOutsideSixteenBits) {
+  const double rows[] = {32767.5, 32768.0, -32768.6, -32769.0, 1e300,
+                         std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()};
+  for (double value : rows) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(FailureNumber([&] { RoundToInt(value); }), 6);
+  }
+}
+
+}  // namespace
+}  // namespace tolvan
