@@ -4,6 +4,7 @@
 #ifndef TOLVAN_CONSOLE_SCREEN_H_
 #define TOLVAN_CONSOLE_SCREEN_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -22,7 +23,11 @@ class Screen {
   /// cursor starts where the terminal's cursor is, the colour is 7 on 0.
   explicit Screen(Terminal& terminal);
 
-  // The seven operations.
+  // The seven operations. Each raises 68 first when the process has no
+  // screen at all. When standard output is not the terminal, PutText,
+  // PutLine, PutNumber and PutNumberLine send their bytes to standard output
+  // (line ends as 13 10, the fit rule and wrap counting that stream's own
+  // column) and leave the screen and its cursor as they are.
   /// Blanks rows 1 to 25 in the current colour; cursor to (1, 1).
   void ClearScreen();
   /// Foreground 0..31, background 0..15; raises 5 otherwise, nothing changed.
@@ -69,12 +74,21 @@ class Screen {
   void Flush();
   /// Flushes when output has waited 50 ms or more; cheap otherwise. Called
   /// while long work runs so progress shows without a write per change.
+  /// Throws Terminated when a termination signal has been recorded, so long
+  /// work stops at a safe point.
   void FlushIfDue();
   /// Repaints every cell from the model (after a resize).
   void Repaint();
 
  private:
-  // Implementation members are the console's own.
+  void Clear();
+  void NewLine();
+  void Write(std::string_view text);
+  void Fit(std::size_t length);
+  void StreamText(std::string_view text);
+  void StreamLineEnd();
+  void HideForWriting();
+
   Terminal& terminal_;
   Cell cells_[kScreenRows][kScreenColumns];
   int row_ = 1;
@@ -82,6 +96,9 @@ class Screen {
   int foreground_ = 7;
   int background_ = 0;
   std::uint64_t scrollCount_ = 0;
+  bool cursorShown_ = false;
+  // Column of standard output when it is not the terminal, 1..81.
+  int streamColumn_ = 1;
 };
 
 }  // namespace tolvan

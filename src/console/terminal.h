@@ -46,6 +46,19 @@ class Terminal {
   virtual void Flush() = 0;
   /// Flushes when output has waited 50 ms or more.
   virtual void FlushIfDue() = 0;
+
+  /// Raises 68 when the process has no screen at all; the screen calls it
+  /// first in each of its seven operations.
+  virtual void EnsureDevice() {}
+  /// Before a repaint of every cell: the backend may re-read its size and
+  /// blank what it shows.
+  virtual void BeginRepaint() {}
+
+  /// True when standard output is not the terminal: the writing operations
+  /// then send their bytes with WriteStream instead of showing them.
+  virtual bool OutputIsStream() const { return false; }
+  /// Bytes for standard output, sent as they are (line ends already 13 10).
+  virtual void WriteStream(std::string_view bytes) { (void)bytes; }
 };
 
 }  // namespace tolvan

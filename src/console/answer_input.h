@@ -1,0 +1,99 @@
+// Answer input: a prompt, one line typed and edited with the line editor,
+// and the cleaned answer; Break ends the program from here.
+#ifndef TOLVAN_CONSOLE_ANSWER_INPUT_H_
+#define TOLVAN_CONSOLE_ANSWER_INPUT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "console/keys.h"
+#include "console/screen.h"
+
+namespace tolvan {
+
+/// What a break needs from the rest of the program.
+struct AnswerHooks {
+  /// Closes every open channel as the normal end does.
+  std::function<void()> closeChannels;
+  /// Ends the process (std::exit in the program; tests throw). Without a
+  /// hook, or when it returns, the process ends with std::exit.
+  std::function<void(int status)> exitProgram;
+  /// Standard input and output are both the terminal.
+  bool bothTerminals = false;
+};
+
+/// The longest answer line, in characters.
+inline constexpr std::size_t kMaxAnswerLength = 255;
+/// Typed characters that are entered together with one redraw, at most.
+inline constexpr std::size_t kMaxPendingCharacters = 16;
+
+class AnswerInput {
+ public:
+  /// `screen` and `keys` must outlive the input.
+  AnswerInput(Screen& screen, KeySource& keys, AnswerHooks hooks);
+
+  /// Writes `prompt` at the cursor (no fit rule) and "? ", then edits one
+  /// line and returns its cleaned answer; a line that cleans up to no
+  /// answer gets "Redo from start" and is asked again. Leaves the cursor at
+  /// column 1 of the row below the edit position's row, hidden. Does not
+  /// return on Break (hooks.exitProgram(0)); raises 62 when the keys end.
+  std::string AskAnswer(std::string_view prompt);
+  /// The same without the "? ".
+  std::string AskAnswerPlain(std::string_view prompt);
+
+  /// Flushes the screen and waits for one key, whatever it is.
+  void WaitForAnyKey();
+  void DiscardTypeAhead();
+
+ private:
+  struct Place {
+    int row;
+    int column;
+  };
+
+  std::string Ask(std::string_view prompt, bool question);
+  /// Edits one line from the cursor; returns it when Enter ends it.
+  std::string EditLine();
+  /// Acts on a key that is neither a typed character, Enter nor Break.
+  void Act(const Key& key);
+  [[noreturn]] void Break();
+
+  Key NextKey();
+  void EnterPending();
+  /// Types `chars` at the edit position; refused whole with one beep when
+  /// the line would grow past kMaxAnswerLength.
+  void TypeCharacters(std::string_view chars);
+
+  /// The cell of line position `index`; the position after a character in
+  /// column 80 is column 1 of the next row.
+  Place PlaceOf(std::size_t index) const;
+  /// Where writing from line position `index` starts (column up to 81, so
+  /// the screen's own wrap and scroll rules carry it on).
+  Place WritePlaceOf(std::size_t index) const;
+  /// Redraws what changed since the last redraw, blanks over cells the line
+  /// no longer covers, and puts the cursor at the edit position.
+  void Show();
+  void PlaceEditCursor();
+  void HideCursor();
+
+  Screen& screen_;
+  KeySource& keys_;
+  AnswerHooks hooks_;
+
+  std::string line_;
+  std::size_t position_ = 0;
+  bool insert_ = false;
+  std::string shown_;    // the line as last drawn
+  std::string pending_;  // typed characters not entered yet
+  int startRow_ = 1;     // where position 0 was drawn, at scroll startScroll_
+  int startColumn_ = 1;
+  std::uint64_t startScroll_ = 0;
+  bool cursorShown_ = false;
+};
+
+}  // namespace tolvan
+
+#endif  // TOLVAN_CONSOLE_ANSWER_INPUT_H_

@@ -1,0 +1,433 @@
+// Tests of the line editor against a scripted keyboard and a terminal kept
+// in memory.
+#include "console/answer_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/fake_keys.h"
+#include "console/fake_terminal.h"
+#include "console/screen.h"
+
+namespace tolvan {
+namespace {
+
+constexpr Key kEnterKey = CharKey(13);
+
+struct Exited {
+  int status;
+};
+
+class AnswerInputTest : public ::testing::Test {
+ protected:
+  AnswerInputTest() {
+    hooks_.closeChannels = [this] { events_.push_back("close"); };
+    hooks_.exitProgram = [this](int status) {
+      events_.push_back("exit " + std::to_string(status));
+      throw Exited{status};
+    };
+  }
+
+  AnswerInput MakeInput() { return AnswerInput(screen_, keys_, hooks_); }
+
+  /// The cursor where the editor waits for its next key, and its shape.
+  struct Wait {
+    int row;
+    int column;
+    bool visible;
+    CursorShape shape;
+  };
+  void RecordWaits() {
+    keys_.onWait = [this] {
+      waits_.push_back({terminal_.cursorRow, terminal_.cursorColumn, terminal_.cursorVisible,
+                        terminal_.cursorShape});
+    };
+  }
+
+  FakeTerminal terminal_;
+  Screen screen_{terminal_};
+  FakeKeys keys_;
+  AnswerHooks hooks_;
+  std::vector<std::string> events_;
+  std::vector<Wait> waits_;
+};
+
+// Cases that differ only in the keys pressed after typing: the answer, and
+// how many beeps.
+TEST_F(AnswerInputTest, EditingKeys) {
+  using K = KeyCode;
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;  // pressed between "typed" and "then"
+    const char* typed;
+    const char* then;
+    const char* answer;
+    int beeps = 0;
+  };
+  const Key home = SpecialKey(K::kHome);
+  const Key ins = SpecialKey(K::kIns);
+  const Key left = SpecialKey(K::kLeft);
+  const Key right = SpecialKey(K::kRight);
+  const Key wordLeft = SpecialKey(K::kCtrlLeft);
+  const Key wordRight = SpecialKey(K::kCtrlRight);
+  const Case cases[] = {
+      {"Backspace", {CharKey(8)}, "abc", "", "ab"},
+      {"Backspace at 0 removes the character there", {home, CharKey(8)}, "abc", "", "bc"},
+      {"Backspace at 0 of the empty line", {CharKey(8)}, "", "x", "x"},
+      {"overwrite at Home", {home}, "abc", "X", "Xbc"},
+      {"Ins inserts", {home, ins}, "abc", "X", "Xabc"},
+      {"Ctrl-R inserts", {home, CharKey(18)}, "abc", "X", "Xabc"},
+      {"Ins twice overwrites", {home, ins, ins}, "abc", "X", "Xbc"},
+      {"Left ends insert mode", {home, right, ins, left}, "abc", "X", "Xbc"},
+      {"Right ends insert mode", {home, ins, right}, "abc", "X", "aXc"},
+      {"Ctrl-J ends insert mode", {home, ins, CharKey(10)}, "abc", "X", "Xbc"},
+      {"F1 keeps insert mode, silently",
+       {home, ins, SpecialKey(K::kFunction, 1)},
+       "abc",
+       "X",
+       "Xabc"},
+      {"Up keeps insert mode, beeps", {home, ins, SpecialKey(K::kUp)}, "abc", "X", "Xabc", 1},
+      {"Del keeps insert mode", {home, ins, SpecialKey(K::kDel)}, "abc", "X", "Xbc"},
+      {"Del at the end", {SpecialKey(K::kDel)}, "abc", "", "abc"},
+      {"Right at the end types a blank", {right}, "abc", "x", "abc x"},
+      {"Ctrl-\\ is Right", {CharKey(28)}, "abc", "x", "abc x"},
+      {"Ctrl-] is Left", {CharKey(29)}, "abc", "X", "abX"},
+      {"Left at 0", {home, left}, "abc", "X", "Xbc"},
+      {"Ctrl-K is Home, Ctrl-N End", {CharKey(11), CharKey(14)}, "abc", "d", "abcd"},
+      {"End after Home", {home, SpecialKey(K::kEnd)}, "abc", "d", "abcd"},
+      {"Ctrl-End removes to the end", {left, left, SpecialKey(K::kCtrlEnd)}, "abc", "", "a"},
+      {"Ctrl-E removes to the end", {home, CharKey(5)}, "abc", "z", "z"},
+      {"Esc empties the line", {CharKey(27)}, "abc", "d", "d"},
+      {"Ctrl-U empties the line", {left, CharKey(21)}, "abc", "d", "d"},
+      {"Tab to the next multiple of 8", {CharKey(9)}, "ab", "x", "ab      x"},
+      {"Tab at a multiple of 8 types 8", {CharKey(9)}, "abcdefgh", "x", "abcdefgh        x"},
+      {"Tab in insert mode", {left, ins, CharKey(9)}, "ab", "x", "a       xb"},
+      {"Tab overwrites", {home, CharKey(9)}, "abcdefghij", "", "ij"},
+      {"word left from the end", {wordLeft}, "foo bar-baz", "X", "foo bar-Xaz"},
+      {"word left twice", {wordLeft, wordLeft}, "foo bar-baz", "X", "foo Xar-baz"},
+      {"word left over separators",
+       {wordLeft, wordLeft, wordLeft, wordLeft},
+       "foo bar-baz",
+       "X",
+       "Xoo bar-baz"},
+      {"word right", {home, wordRight}, "foo bar-baz", "X", "foo Xar-baz"},
+      {"word right to the end",
+       {home, wordRight, wordRight, wordRight},
+       "foo bar-baz",
+       "X",
+       "foo bar-bazX"},
+      {"Ctrl-B and Ctrl-F", {CharKey(2), CharKey(2), CharKey(6)}, "a1 b2 c3", "X", "a1 b2 X3"},
+      {"word left ends insert mode", {ins, wordLeft}, "ab cd", "X", "ab Xd"},
+      {"control glyphs are typed", {}, "a\001b\032", "", "a\001b\032"},
+      {"Ctrl-T changes nothing", {CharKey(20)}, "abc", "", "abc"},
+      {"F5 changes nothing, silently", {SpecialKey(K::kFunction, 5)}, "abc", "", "abc"},
+      {"keys without a character beep",
+       {SpecialKey(K::kDown), SpecialKey(K::kPageUp), SpecialKey(K::kCtrlHome),
+        SpecialKey(K::kCtrlPageDown), SpecialKey(K::kShiftTab), SpecialKey(K::kAlt, 'x'),
+        SpecialKey(K::kOther), CharKey(7), CharKey(12), CharKey(30), CharKey(31), CharKey(0)},
+       "abc",
+       "",
+       "abc",
+       12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal;
+    Screen screen(terminal);
+    FakeKeys keys;
+    keys.Type(c.typed);
+    for (const Key& key : c.keys) keys.Press(key);
+    keys.Type(c.then).Press(kEnterKey);
+    AnswerInput input(screen, keys, hooks_);
+    EXPECT_EQ(input.AskAnswerPlain(""), c.answer);
+    EXPECT_EQ(terminal.beeps, c.beeps);
+    EXPECT_EQ(keys.keysLeft(), 0u);
+  }
+}
+
+TEST_F(AnswerInputTest, PromptAndQuestionMark) {
+  screen_.MoveCursor(3, 5);
+  keys_.Type("abc").Press(kEnterKey);
+  auto input = MakeInput();
+  EXPECT_EQ(input.AskAnswer("Name"), "abc");
+  EXPECT_EQ(terminal_.RowTrimmed(3), "    Name? abc");
+  EXPECT_EQ(screen_.row(), 4);
+  EXPECT_EQ(screen_.column(), 1);
+
+  keys_.Type("x").Press(kEnterKey);
+  EXPECT_EQ(input.AskAnswer(""), "x");
+  EXPECT_EQ(terminal_.RowTrimmed(4), "? x");
+
+  keys_.Type("y").Press(kEnterKey);
+  EXPECT_EQ(input.AskAnswerPlain(""), "y");
+  EXPECT_EQ(terminal_.RowTrimmed(5), "y");
+  EXPECT_FALSE(terminal_.cursorVisible);
+}
+
+TEST_F(AnswerInputTest, PromptIsNotMovedToTheNextRow) {
+  screen_.MoveCursor(2, 70);
+  keys_.Type("ab").Press(kEnterKey);
+  auto input = MakeInput();
+  input.AskAnswerPlain("0123456789ABC");
+  EXPECT_EQ(terminal_.RowText(2).substr(69), "0123456789A");
+  EXPECT_EQ(terminal_.RowTrimmed(3), "BCab");
+}
+
+TEST_F(AnswerInputTest, PromptFillingColumn80StartsTheLineOnTheNextRow) {
+  struct Case {
+    int row;
+    int lineRow;    // where the answer shows
+    int promptRow;  // where the prompt ends up
+    int rowAfter;
+  };
+  for (const Case& c : {Case{5, 6, 5, 7}, Case{24, 23, 22, 24}}) {
+    SCOPED_TRACE("prompt on row " + std::to_string(c.row));
+    FakeTerminal terminal;
+    terminal.Scribble('.');
+    Screen screen(terminal);
+    FakeKeys keys;
+    keys.Type("ab").Press(kEnterKey);
+    AnswerInput input(screen, keys, hooks_);
+    screen.MoveCursor(c.row, 1);
+    EXPECT_EQ(input.AskAnswer(std::string(78, 'p')), "ab");
+    EXPECT_EQ(terminal.RowText(c.promptRow), std::string(78, 'p') + "? ");
+    EXPECT_EQ(terminal.RowText(c.lineRow).substr(0, 2), "ab");
+    EXPECT_EQ(screen.row(), c.rowAfter);
+  }
+}
+
+TEST_F(AnswerInputTest, RedrawBlanksOnlyCellsTheLineNoLongerCovers) {
+  terminal_.Scribble('X');
+  screen_.MoveCursor(2, 1);
+  keys_.Type("abcdef").Press(CharKey(8)).Press(CharKey(8)).Press(CharKey(8));
+  keys_.Press(kEnterKey);
+  auto input = MakeInput();
+  EXPECT_EQ(input.AskAnswerPlain(""), "abc");
+  EXPECT_EQ(terminal_.RowText(2), "abc   " + std::string(74, 'X'));
+  EXPECT_EQ(terminal_.RowText(3), std::string(80, 'X'));
+}
+
+TEST_F(AnswerInputTest, QuestionAskedAgainKeepsTheOldAnswerVisible) {
+  screen_.MoveCursor(3, 1);
+  screen_.PutText("Q? old answer");
+  auto input = MakeInput();
+  screen_.MoveCursor(3, 1);
+  keys_.Press(kEnterKey);
+  EXPECT_EQ(input.AskAnswer("Q"), "");
+  EXPECT_EQ(terminal_.RowTrimmed(3), "Q? old answer");
+
+  screen_.MoveCursor(3, 1);
+  keys_.Type("n").Press(kEnterKey);
+  EXPECT_EQ(input.AskAnswer("Q"), "n");
+  EXPECT_EQ(terminal_.RowTrimmed(3), "Q? nld answer");
+}
+
+TEST_F(AnswerInputTest, LineWrapsAndScrollsAndTheEditorFollowsIt) {
+  screen_.MoveCursor(25, 1);
+  screen_.PutText("row 25");
+  screen_.MoveCursor(1, 1);
+  screen_.PutText("top");
+  screen_.MoveCursor(24, 75);
+  keys_.Type("0123456789").Press(SpecialKey(KeyCode::kHome)).Type("X");
+  keys_.Press(kEnterKey);
+  auto input = MakeInput();
+  EXPECT_EQ(input.AskAnswerPlain(""), "X123456789");
+  EXPECT_EQ(screen_.scrollCount(), 1u);
+  EXPECT_EQ(terminal_.RowText(23).substr(74), "X12345");
+  EXPECT_EQ(terminal_.RowTrimmed(24), "6789");
+  EXPECT_EQ(terminal_.RowTrimmed(25), "row 25");
+  EXPECT_EQ(terminal_.RowTrimmed(1), "");
+  // Enter counts the line end from the edit position's row (23).
+  EXPECT_EQ(screen_.row(), 24);
+  EXPECT_EQ(screen_.column(), 1);
+}
+
+TEST_F(AnswerInputTest, MovesLeftFromColumn1ReachTheRowAbove) {
+  screen_.MoveCursor(5, 78);
+  RecordWaits();
+  keys_.Type("abcde").Pause().Press(SpecialKey(KeyCode::kLeft));
+  keys_.Press(SpecialKey(KeyCode::kLeft)).Pause().Press(SpecialKey(KeyCode::kLeft));
+  keys_.Pause().Press(kEnterKey);
+  auto input = MakeInput();
+  input.AskAnswerPlain("");
+  ASSERT_EQ(waits_.size(), 3u);
+  EXPECT_EQ(waits_[0].row, 6);
+  EXPECT_EQ(waits_[0].column, 3);
+  EXPECT_EQ(waits_[1].row, 6);
+  EXPECT_EQ(waits_[1].column, 1);
+  EXPECT_EQ(waits_[2].row, 5);
+  EXPECT_EQ(waits_[2].column, 80);
+  EXPECT_EQ(screen_.row(), 6);  // the line end from row 5
+}
+
+TEST_F(AnswerInputTest, LineEndingInColumn80) {
+  struct Case {
+    int row;
+    int waitRow;
+    int rowAfter;
+    std::uint64_t scrolls;
+  };
+  for (const Case& c : {Case{10, 11, 12, 0}, Case{24, 24, 24, 2}}) {
+    SCOPED_TRACE("line on row " + std::to_string(c.row));
+    FakeTerminal terminal;
+    Screen screen(terminal);
+    FakeKeys keys;
+    keys.onWait = [&] {
+      EXPECT_TRUE(terminal.cursorVisible);
+      EXPECT_EQ(terminal.cursorRow, c.waitRow);
+      EXPECT_EQ(terminal.cursorColumn, 1);
+    };
+    keys.Type("0123456789").Pause().Press(kEnterKey);
+    AnswerInput input(screen, keys, hooks_);
+    screen.MoveCursor(c.row, 71);
+    EXPECT_EQ(input.AskAnswerPlain(""), "0123456789");
+    EXPECT_EQ(screen.row(), c.rowAfter);
+    EXPECT_EQ(screen.column(), 1);
+    EXPECT_EQ(screen.scrollCount(), c.scrolls);
+    EXPECT_EQ(terminal.RowTrimmed(c.rowAfter - 1), "");
+    EXPECT_EQ(terminal.RowText(c.rowAfter - 2).substr(70), "0123456789");
+  }
+}
+
+TEST_F(AnswerInputTest, RedoFromStart) {
+  screen_.MoveCursor(8, 1);
+  screen_.PutText("Caller: ");
+  keys_.Type("a,b").Press(SpecialKey(KeyCode::kIns)).Press(kEnterKey);
+  keys_.Type("xy").Press(SpecialKey(KeyCode::kHome)).Type("Z").Press(kEnterKey);
+  auto input = MakeInput();
+  EXPECT_EQ(input.AskAnswer("Q"), "Zy");  // overwrite mode again after redo
+  EXPECT_EQ(terminal_.RowTrimmed(8), "Caller: Q? a,b");
+  EXPECT_EQ(terminal_.RowTrimmed(9), "");
+  EXPECT_EQ(terminal_.RowTrimmed(10), "Redo from start");
+  EXPECT_EQ(terminal_.RowTrimmed(11), "Q? Zy");
+  EXPECT_EQ(screen_.row(), 12);
+  EXPECT_EQ(screen_.column(), 1);
+}
+
+TEST_F(AnswerInputTest, KeysTypedAheadAnswerTheNextQuestions) {
+  keys_.Type("G\rH\r");
+  auto input = MakeInput();
+  EXPECT_EQ(input.AskAnswer("First"), "G");
+  EXPECT_EQ(input.AskAnswer("Second"), "H");
+  EXPECT_EQ(keys_.discards(), 0);
+  EXPECT_EQ(terminal_.RowTrimmed(1), "First? G");
+  EXPECT_EQ(terminal_.RowTrimmed(2), "Second? H");
+}
+
+TEST_F(AnswerInputTest, CursorShownOnlyWhileWaitingWithTheModeShape) {
+  RecordWaits();
+  keys_.Pause().Type("a").Pause().Press(SpecialKey(KeyCode::kIns));
+  keys_.Pause().Press(kEnterKey);
+  auto input = MakeInput();
+  input.AskAnswerPlain("");
+  ASSERT_EQ(waits_.size(), 3u);
+  EXPECT_TRUE(waits_[0].visible);
+  EXPECT_EQ(waits_[0].shape, CursorShape::kUnderline);
+  EXPECT_EQ(waits_[1].column, 2);
+  EXPECT_EQ(waits_[2].shape, CursorShape::kBlock);
+  EXPECT_FALSE(terminal_.cursorVisible);
+}
+
+TEST_F(AnswerInputTest, WaitingCharactersAreEnteredSixteenAtATime) {
+  keys_.Type(std::string(20, 'a')).Press(kEnterKey);
+  auto input = MakeInput();
+  terminal_.log.clear();
+  input.AskAnswerPlain("");
+  int runs = 0;
+  for (const std::string& entry : terminal_.log) {
+    if (entry.rfind("run ", 0) == 0) ++runs;
+  }
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(terminal_.RowTrimmed(1), std::string(20, 'a'));
+}
+
+TEST_F(AnswerInputTest, LengthLimit) {
+  const std::string full(255, 'a');
+  auto run = [&](const char* name, FakeKeys& keys, const std::string& answer, int beeps) {
+    SCOPED_TRACE(name);
+    FakeTerminal terminal;
+    Screen screen(terminal);
+    keys.Press(kEnterKey);
+    AnswerInput input(screen, keys, hooks_);
+    EXPECT_EQ(input.AskAnswerPlain(""), answer);
+    EXPECT_EQ(terminal.beeps, beeps);
+  };
+  {
+    FakeKeys keys;
+    keys.TypeSlowly(full + "b");
+    run("256th character refused", keys, full, 1);
+  }
+  {
+    FakeKeys keys;
+    keys.Type(full).Press(SpecialKey(KeyCode::kHome)).Type("bc");
+    run("overwriting inside a full line", keys, "bc" + full.substr(2), 0);
+  }
+  {
+    FakeKeys keys;
+    keys.Type(full).Press(SpecialKey(KeyCode::kHome)).Press(SpecialKey(KeyCode::kIns)).Type("b");
+    run("inserting into a full line", keys, full, 1);
+  }
+  {
+    FakeKeys keys;
+    keys.Type(full).Press(CharKey(9)).Press(SpecialKey(KeyCode::kRight));
+    run("Tab and Right at the end of a full line", keys, full, 2);
+  }
+  {
+    FakeKeys keys;
+    keys.Type(std::string(250, 'a')).Pause().Press(CharKey(9));
+    run("Tab blanks that do not fit are refused whole", keys, std::string(250, 'a'), 1);
+  }
+  {
+    FakeKeys keys;
+    keys.Type(std::string(250, 'a')).Pause().Type("bcdefghijk");
+    run("a waiting collection that does not fit is refused whole", keys, std::string(250, 'a'), 1);
+  }
+  {
+    FakeKeys keys;
+    keys.Type(std::string(250, 'a')).Pause().TypeSlowly("bcdefghijk");
+    run("slowly typed characters fill up to the limit", keys, std::string(250, 'a') + "bcdef", 5);
+  }
+}
+
+TEST_F(AnswerInputTest, BreakAtTheTerminal) {
+  hooks_.bothTerminals = true;
+  screen_.MoveCursor(8, 1);
+  keys_.Type("ab").Press(SpecialKey(KeyCode::kHome)).Press(CharKey(3)).Type("zz");
+  keys_.Pause().Type("k");
+  auto input = MakeInput();
+  try {
+    input.AskAnswer("Enter CD-ROM drive letter? [F]");
+    FAIL() << "AskAnswer returned";
+  } catch (const Exited& exited) {
+    EXPECT_EQ(exited.status, 0);
+  }
+  EXPECT_EQ(events_, (std::vector<std::string>{"close", "exit 0"}));
+  EXPECT_EQ(terminal_.RowTrimmed(8), "Enter CD-ROM drive letter? [F]? ab*Break*");
+  EXPECT_EQ(terminal_.RowTrimmed(9), "Hit any key to return to system");
+  EXPECT_EQ(screen_.row(), 10);
+  EXPECT_EQ(keys_.discards(), 2);
+  EXPECT_EQ(keys_.keysLeft(), 0u);  // "zz" dropped, "k" was the key awaited
+}
+
+TEST_F(AnswerInputTest, BreakWithoutTerminalsEndsAfterTheText) {
+  for (Key breakKey : {CharKey(3), SpecialKey(KeyCode::kBreak)}) {
+    SCOPED_TRACE(KeyCodeName(breakKey.code));
+    FakeTerminal terminal;
+    Screen screen(terminal);
+    FakeKeys keys;
+    keys.Type("abc").Press(breakKey).Type("zz").Pause().Type("k");
+    events_.clear();
+    AnswerInput input(screen, keys, hooks_);
+    EXPECT_THROW(input.AskAnswerPlain(""), Exited);
+    EXPECT_EQ(events_, (std::vector<std::string>{"close", "exit 0"}));
+    EXPECT_EQ(terminal.RowTrimmed(1), "abc*Break*");
+    EXPECT_EQ(terminal.RowTrimmed(2), "");
+    EXPECT_EQ(keys.keysLeft(), 1u);
+    EXPECT_FALSE(terminal.cursorVisible);
+  }
+}
+
+}  // namespace
+}  // namespace tolvan

@@ -1,0 +1,57 @@
+// The scripted key source of the tests.
+#include "console/fake_keys.h"
+
+namespace tolvan {
+
+FakeKeys& FakeKeys::Type(std::string_view bytes) {
+  for (char c : bytes) script_.push_back(CharKey(static_cast<unsigned char>(c)));
+  return *this;
+}
+
+FakeKeys& FakeKeys::TypeSlowly(std::string_view bytes) {
+  for (char c : bytes) {
+    script_.push_back(CharKey(static_cast<unsigned char>(c)));
+    script_.push_back(std::nullopt);
+  }
+  return *this;
+}
+
+FakeKeys& FakeKeys::Press(Key key) {
+  script_.push_back(key);
+  return *this;
+}
+
+FakeKeys& FakeKeys::Pause() {
+  script_.push_back(std::nullopt);
+  return *this;
+}
+
+Key FakeKeys::ReadKey() {
+  bool waited = false;
+  while (!script_.empty() && !script_.front()) {
+    script_.pop_front();
+    waited = true;
+  }
+  if (script_.empty()) throw ScriptEnded();
+  if (waited && onWait) onWait();
+  Key key = *script_.front();
+  script_.pop_front();
+  ++reads_;
+  if (waited) ++waits_;
+  return key;
+}
+
+bool FakeKeys::KeyWaiting() { return !script_.empty() && script_.front(); }
+
+void FakeKeys::DiscardTypeAhead() {
+  ++discards_;
+  while (!script_.empty() && script_.front()) script_.pop_front();
+}
+
+std::size_t FakeKeys::keysLeft() const {
+  std::size_t count = 0;
+  for (const auto& entry : script_) count += entry ? 1 : 0;
+  return count;
+}
+
+}  // namespace tolvan

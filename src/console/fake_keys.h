@@ -1,0 +1,61 @@
+// A scripted key source for tests: keys typed in bursts, with pauses where
+// the typist stops and nothing is waiting.
+#ifndef TOLVAN_CONSOLE_FAKE_KEYS_H_
+#define TOLVAN_CONSOLE_FAKE_KEYS_H_
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "console/keys.h"
+
+namespace tolvan {
+
+/// Thrown by ReadKey when the script has no key left, so a test that
+/// expects more keys than it scripted fails instead of hanging.
+struct ScriptEnded : std::runtime_error {
+  ScriptEnded() : std::runtime_error("the key script ran out") {}
+};
+
+class FakeKeys : public KeySource {
+ public:
+  /// Each byte a character key; all of a burst wait together.
+  FakeKeys& Type(std::string_view bytes);
+  /// Each byte a character key, with a pause after each one.
+  FakeKeys& TypeSlowly(std::string_view bytes);
+  FakeKeys& Press(Key key);
+  FakeKeys& Press(KeyCode code, int value = 0) {
+    return Press(SpecialKey(code, value));
+  }
+  /// The typist stops: KeyWaiting is false until the keys before the pause
+  /// are read, and the next ReadKey waits (passes the pause).
+  FakeKeys& Pause();
+
+  /// Throws ScriptEnded when no key is left.
+  Key ReadKey() override;
+  bool KeyWaiting() override;
+  /// Drops the keys up to the next pause.
+  void DiscardTypeAhead() override;
+
+  /// Called each time ReadKey passes a pause, before it returns the key:
+  /// lets a test look at the screen while the editor waits.
+  std::function<void()> onWait;
+
+  int reads() const { return reads_; }
+  /// How many ReadKey calls had to pass a pause (had to wait).
+  int waits() const { return waits_; }
+  int discards() const { return discards_; }
+  std::size_t keysLeft() const;
+
+ private:
+  std::deque<std::optional<Key>> script_;  // nullopt marks a pause
+  int reads_ = 0;
+  int waits_ = 0;
+  int discards_ = 0;
+};
+
+}  // namespace tolvan
+
+#endif  // TOLVAN_CONSOLE_FAKE_KEYS_H_

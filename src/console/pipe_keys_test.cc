@@ -1,0 +1,81 @@
+// Tests of standard input that is not a terminal as the source of answers.
+#include "console/pipe_keys.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "console/answer_input.h"
+#include "console/fake_terminal.h"
+#include "console/screen.h"
+#include "files/failure.h"
+
+namespace tolvan {
+namespace {
+
+/// The answers standard input holding `input` gives, up to the failure at
+/// its end (which every input must reach).
+std::vector<std::string> AnswersOf(std::string_view input) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  EXPECT_EQ(write(fds[1], input.data(), input.size()),
+            static_cast<ssize_t>(input.size()));
+  close(fds[1]);
+  FakeTerminal terminal;
+  Screen screen(terminal);
+  PipeKeys keys(fds[0], &screen);
+  AnswerInput answers(screen, keys, AnswerHooks{});
+  std::vector<std::string> result;
+  try {
+    for (int i = 0; i < 10; ++i) result.push_back(answers.AskAnswer("Q"));
+    ADD_FAILURE() << "no failure at the end of the input";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), 62);
+  }
+  close(fds[0]);
+  return result;
+}
+
+TEST(PipeKeysTest, LineEnds) {
+  using Answers = std::vector<std::string>;
+  struct Case {
+    const char* input;
+    Answers answers;
+  };
+  const Case cases[] = {
+      {"G\r", {"G"}},
+      {"G\n", {"G"}},
+      {"G\r\nH\r\n", {"G", "H"}},
+      {"\r\nX\r", {"", "X"}},
+      {"a\n\nb\r\rc\n\r", {"a", "", "b", "", "c", ""}},
+      {"ab", {}},             // the unfinished line raises 62
+      {"ok\rab", {"ok"}},
+      {"", {}},
+      {"a\tb\r", {"a       b"}},  // bytes keep the meaning of their keys
+      {"abc\x08\x08x\r", {"ax"}},
+      {"a,b\rc\r", {"c"}},   // Redo from start takes the next line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.input)));
+    EXPECT_EQ(AnswersOf(c.input), c.answers);
+  }
+}
+
+TEST(PipeKeysTest, KeyWaitingSkipsTheLfOfCrLf) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  PipeKeys keys(fds[0], nullptr);
+  EXPECT_FALSE(keys.KeyWaiting());
+  ASSERT_EQ(write(fds[1], "\r\n", 2), 2);
+  EXPECT_EQ(keys.ReadKey(), CharKey(13));
+  EXPECT_FALSE(keys.KeyWaiting());
+  close(fds[1]);
+  EXPECT_TRUE(keys.KeyWaiting());  // the end: the next read raises at once
+  EXPECT_THROW(keys.ReadKey(), Failure);
+  close(fds[0]);
+}
+
+}  // namespace
+}  // namespace tolvan

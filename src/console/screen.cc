@@ -1,0 +1,308 @@
+// The screen model: cells, cursor and colour, with the fit, wrap, line-end
+// and scroll rules; every change is passed on to the terminal backend.
+#include "console/screen.h"
+
+#include <algorithm>
+#include <string>
+
+#include "console/signals.h"
+#include "files/failure.h"
+
+namespace tolvan {
+namespace {
+
+constexpr int kPastLastColumn = kScreenColumns + 1;
+
+bool IsTabStop(int column) { return (column - 1) % 8 == 0; }
+
+std::string NumberText(std::int64_t value) {
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
+  std::string text(1, value < 0 ? '-' : ' ');
+  text += std::to_string(magnitude);
+  text += ' ';
+  return text;
+}
+
+}  // namespace
+
+Screen::Screen(Terminal& terminal) : terminal_(terminal) {
+  row_ = std::clamp(terminal.StartRow(), 1, kScreenRows);
+  column_ = std::clamp(terminal.StartColumn(), 1, kScreenColumns);
+}
+
+void Screen::ClearScreen() {
+  terminal_.EnsureDevice();
+  HideForWriting();
+  Clear();
+  terminal_.SetCursor(row_, column_);
+}
+
+void Screen::SetColour(int foreground, int background) {
+  terminal_.EnsureDevice();
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    Raise(FailureCode::kIllegalFunctionCall);
+  }
+  foreground_ = foreground;
+  background_ = background;
+}
+
+void Screen::MoveCursor(int row, int column) {
+  terminal_.EnsureDevice();
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
+    Raise(FailureCode::kIllegalFunctionCall);
+  }
+  row_ = row;
+  column_ = column;
+  terminal_.SetCursor(row_, column_);
+}
+
+void Screen::PutText(std::string_view text) {
+  terminal_.EnsureDevice();
+  if (terminal_.OutputIsStream()) {
+    StreamText(text);
+    return;
+  }
+  Fit(text.size());
+  WriteText(text);
+}
+
+void Screen::PutLine(std::string_view text) {
+  terminal_.EnsureDevice();
+  if (terminal_.OutputIsStream()) {
+    StreamText(text);
+    StreamLineEnd();
+    return;
+  }
+  Fit(text.size());
+  WriteText(text);
+  LineEnd();
+}
+
+void Screen::PutNumber(std::int64_t value) { PutText(NumberText(value)); }
+
+void Screen::PutNumberLine(std::int64_t value) { PutLine(NumberText(value)); }
+
+void Screen::WriteText(std::string_view text) {
+  if (text.empty()) return;
+  HideForWriting();
+  Write(text);
+  terminal_.SetCursor(row_, column_);
+}
+
+void Screen::LineEnd() {
+  HideForWriting();
+  NewLine();
+  terminal_.SetCursor(row_, column_);
+}
+
+void Screen::PlaceCursor(int row, int column) {
+  row_ = row;
+  column_ = column;
+  terminal_.SetCursor(row_, column_);
+}
+
+const Cell& Screen::CellAt(int row, int column) const {
+  return cells_[std::clamp(row, 1, kScreenRows) - 1][std::clamp(column, 1, kScreenColumns) - 1];
+}
+
+void Screen::ShowCursor(CursorShape shape) {
+  terminal_.SetCursor(row_, column_);
+  terminal_.ShowCursor(shape);
+  cursorShown_ = true;
+}
+
+void Screen::HideCursor() {
+  terminal_.HideCursor();
+  cursorShown_ = false;
+}
+
+void Screen::Beep() { terminal_.Beep(); }
+
+void Screen::Flush() { terminal_.Flush(); }
+
+void Screen::FlushIfDue() {
+  CheckTermination();
+  terminal_.FlushIfDue();
+}
+
+void Screen::Repaint() {
+  terminal_.BeginRepaint();
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const Cell* cells = cells_[row - 1];
+    int start = 0;
+    while (start < kScreenColumns) {
+      int end = start;
+      std::string bytes;
+      while (end < kScreenColumns && cells[end].foreground == cells[start].foreground &&
+             cells[end].background == cells[start].background) {
+        bytes += static_cast<char>(cells[end].glyph);
+        ++end;
+      }
+      terminal_.WriteRun(row, start + 1, bytes, cells[start].foreground, cells[start].background);
+      start = end;
+    }
+  }
+  terminal_.SetCursor(row_, column_);
+}
+
+void Screen::Clear() {
+  Cell fill{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+  for (auto& row : cells_) std::fill(std::begin(row), std::end(row), fill);
+  terminal_.ScrollUp(1, kScrollRows, kScrollRows, fill);
+  terminal_.FillCells(kScreenRows, 1, kScreenColumns, fill);
+  row_ = 1;
+  column_ = 1;
+}
+
+void Screen::NewLine() {
+  column_ = 1;
+  if (row_ < kScrollRows) {
+    ++row_;
+    return;
+  }
+  Cell fill{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+  for (int row = 1; row < kScrollRows; ++row) {
+    std::copy(std::begin(cells_[row]), std::end(cells_[row]), std::begin(cells_[row - 1]));
+  }
+  std::fill(std::begin(cells_[kScrollRows - 1]), std::end(cells_[kScrollRows - 1]), fill);
+  terminal_.ScrollUp(1, kScrollRows, 1, fill);
+  ++scrollCount_;
+  row_ = kScrollRows;
+}
+
+void Screen::Fit(std::size_t length) {
+  if (length > static_cast<std::size_t>(kPastLastColumn - column_) && column_ != 1) NewLine();
+}
+
+// The writing step: printable bytes of one row collect into one run, sent
+// to the terminal when the row, the cursor or the screen changes otherwise.
+void Screen::Write(std::string_view text) {
+  std::string run;
+  int runRow = row_;
+  int runColumn = column_;
+  auto send = [&] {
+    if (run.empty()) return;
+    terminal_.WriteRun(runRow, runColumn, run, static_cast<std::uint8_t>(foreground_),
+                       static_cast<std::uint8_t>(background_));
+    run.clear();
+  };
+  auto put = [&](unsigned char byte) {
+    if (column_ == kPastLastColumn) {
+      send();
+      NewLine();
+    }
+    if (run.empty()) {
+      runRow = row_;
+      runColumn = column_;
+    }
+    run += static_cast<char>(byte);
+    cells_[row_ - 1][column_ - 1] = {byte, static_cast<std::uint8_t>(foreground_),
+                                     static_cast<std::uint8_t>(background_)};
+    ++column_;
+  };
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    switch (byte) {
+      case 7:
+        send();
+        terminal_.Beep();
+        break;
+      case 9:
+        do {
+          put(' ');
+        } while (!IsTabStop(column_));
+        break;
+      case 10:
+      case 13:
+        send();
+        NewLine();
+        break;
+      case 11:
+        send();
+        row_ = 1;
+        column_ = 1;
+        break;
+      case 12:
+        send();
+        Clear();
+        break;
+      case 28:
+        send();
+        if (column_ < kScreenColumns) {
+          ++column_;
+        } else if (row_ < kScrollRows) {
+          ++row_;
+          column_ = 1;
+        }
+        break;
+      case 29:
+        send();
+        if (column_ > kScreenColumns) {
+          column_ = kScreenColumns;
+        } else if (column_ > 1) {
+          --column_;
+        } else if (row_ > 1) {
+          row_ = std::min(row_ - 1, kScrollRows);
+          column_ = kScreenColumns;
+        }
+        break;
+      case 30:
+        send();
+        if (row_ > 1) row_ = std::min(row_ - 1, kScrollRows);
+        break;
+      case 31:
+        send();
+        if (row_ < kScrollRows) ++row_;
+        break;
+      default:
+        put(byte);
+    }
+  }
+  send();
+}
+
+void Screen::StreamText(std::string_view text) {
+  if (text.size() > static_cast<std::size_t>(kPastLastColumn - streamColumn_) &&
+      streamColumn_ != 1) {
+    StreamLineEnd();
+  }
+  std::string out;
+  auto put = [&](char byte) {
+    if (streamColumn_ == kPastLastColumn) {
+      out += "\r\n";
+      streamColumn_ = 1;
+    }
+    out += byte;
+    ++streamColumn_;
+  };
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte == 13 || byte == 10) {
+      out += "\r\n";
+      streamColumn_ = 1;
+    } else if (byte == 9) {
+      do {
+        put(' ');
+      } while (!IsTabStop(streamColumn_));
+    } else if (byte == 7 || byte == 11 || byte == 12 || (byte >= 28 && byte <= 31)) {
+      out += c;
+    } else {
+      put(c);
+    }
+  }
+  terminal_.WriteStream(out);
+}
+
+void Screen::StreamLineEnd() {
+  terminal_.WriteStream("\r\n");
+  streamColumn_ = 1;
+}
+
+void Screen::HideForWriting() {
+  if (!cursorShown_) return;
+  terminal_.HideCursor();
+  cursorShown_ = false;
+}
+
+}  // namespace tolvan

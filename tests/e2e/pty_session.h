@@ -1,0 +1,153 @@
+// A program run in a pseudo-terminal, its screen read back through an emulator.
+#ifndef TOLVAN_TESTS_E2E_PTY_SESSION_H_
+#define TOLVAN_TESTS_E2E_PTY_SESSION_H_
+
+#include <termios.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace tolvan {
+
+struct SessionOptions {
+  /// argv[0] is the program's path (no search on PATH).
+  std::vector<std::string> argv;
+  /// "NAME=value" entries added to the child's environment, which otherwise
+  /// holds only PATH, HOME, TERM=xterm-256color and LC_ALL=C.UTF-8. An entry
+  /// for one of those names replaces it.
+  std::vector<std::string> env;
+  /// Working directory of the child; empty keeps the test's own.
+  std::string cwd;
+  int rows = 25;
+  int columns = 80;
+};
+
+/// What the emulated terminal shows of its cursor. Rows and columns 1-based.
+struct CursorInfo {
+  enum class Shape { kBlock, kUnderline, kBar };
+  int row = 1;
+  int column = 1;
+  bool visible = true;
+  Shape shape = Shape::kBlock;
+};
+
+/// How the child ended.
+struct ExitResult {
+  bool signalled = false;
+  /// The exit status, or the signal number when signalled.
+  int value = 0;
+  bool operator==(const ExitResult&) const = default;
+  static ExitResult Exited(int status) { return {false, status}; }
+  static ExitResult Signal(int number) { return {true, number}; }
+};
+std::ostream& operator<<(std::ostream& out, const ExitResult& result);
+std::ostream& operator<<(std::ostream& out, CursorInfo::Shape shape);
+
+/// One child process on a pseudo-terminal. The terminal starts with the
+/// usual cooked modes; everything the child writes goes into the emulator,
+/// and the emulator's own replies (cursor position reports and the like) are
+/// written back to the child. The destructor kills a child still running.
+/// Every wait is bounded by its timeout; none blocks longer.
+class PtySession {
+ public:
+  static constexpr int kTimeoutMs = 5000;
+
+  PtySession();
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  /// Opens the terminal, forks and execs. Adds a test failure and returns
+  /// false when the pty or the fork cannot be had; an exec that fails ends
+  /// the child with status 127.
+  bool Start(const SessionOptions& options);
+
+  /// Types bytes at the terminal, e.g. "\x03" for Ctrl-C or "\x1b[D" Left.
+  void Send(std::string_view bytes);
+  /// Reads the child's output for `ms` milliseconds.
+  void Pump(int ms);
+  /// Reads output until `row` contains `text` (UTF-8) or the time is up.
+  bool WaitForText(int row, std::string_view text, int timeoutMs = kTimeoutMs);
+  /// Reads output until the predicate holds or the time is up. The predicate
+  /// is checked before the first read too.
+  bool WaitForScreen(const std::function<bool()>& predicate,
+                     int timeoutMs = kTimeoutMs);
+  /// Reads output until none has come for `quietMs` (or `timeoutMs` passed).
+  void WaitForQuiet(int quietMs = 150, int timeoutMs = kTimeoutMs);
+
+  /// The row's cells as UTF-8, trailing blanks removed. Rows 1-based.
+  std::string RowText(int row) const;
+  /// Every row, numbered, for failure messages.
+  std::string ScreenText() const;
+  /// The character in a cell (U+0020 for an empty one).
+  char32_t CellGlyph(int row, int column) const;
+  /// Cell colours as PC colour numbers 0..15 (0 black, 1 blue, 3 cyan, 4 red,
+  /// 6 brown, 14 yellow ...): the terminal's indexed colours 0..15 (SGR 30-37
+  /// and 90-97) in PC order, the default foreground as 7 and the default
+  /// background as 0; -1 for any other colour.
+  int CellForeground(int row, int column) const;
+  int CellBackground(int row, int column) const;
+  CursorInfo Cursor() const;
+  int BellCount() const { return bellCount_; }
+  /// Every byte the child has written so far, as it came.
+  const std::string& RawOutput() const { return rawOutput_; }
+
+  /// Changes the terminal's size; the child gets SIGWINCH.
+  void Resize(int rows, int columns);
+  /// Blanks the emulator's cells without the child knowing, as a terminal
+  /// that lost its contents would: what shows afterwards was drawn anew.
+  void WipeScreen();
+  /// Sends a signal to the child.
+  void Kill(int signal);
+  /// Waits for the child to end, reading its output meanwhile and draining
+  /// what is left afterwards. nullopt when it is still running at the end.
+  std::optional<ExitResult> WaitExit(int timeoutMs = kTimeoutMs);
+  /// Whether the child has been started and has not ended yet.
+  bool Running();
+
+  /// Whether the terminal's modes (input, output, control and local flags,
+  /// and the control characters) equal those it started with. On a
+  /// difference, `difference` gets a description of the first one.
+  bool TermiosRestored(std::string* difference = nullptr) const;
+  /// The modes the terminal has now (readable after the child ended).
+  termios CurrentTermios() const;
+
+ private:
+  /// Reads what is waiting, up to `ms` for the first byte; false when no
+  /// byte came.
+  bool ReadOnce(int ms);
+  /// Writes the keys and emulator replies waiting to go to the child.
+  void FlushInput();
+  void Feed(const char* bytes, size_t length);
+  void ReapIfDone();
+
+  friend struct PtyCallbacks;
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  std::optional<ExitResult> exit_;
+  termios original_{};
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int rows_ = 25;
+  int columns_ = 80;
+  bool cursorVisible_ = true;
+  CursorInfo::Shape cursorShape_ = CursorInfo::Shape::kBlock;
+  int bellCount_ = 0;
+  std::string rawOutput_;
+  std::string pendingInput_;
+  bool flushing_ = false;
+};
+
+}  // namespace tolvan
+
+#endif  // TOLVAN_TESTS_E2E_PTY_SESSION_H_
