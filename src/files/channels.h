@@ -2,6 +2,7 @@
 #ifndef TOLVAN_FILES_CHANNELS_H_
 #define TOLVAN_FILES_CHANNELS_H_
 
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -16,31 +17,49 @@ class Host;
 /// with each operation.
 class Channels {
  public:
+  /// Bytes read ahead, or collected before writing, per channel.
+  static constexpr std::size_t kBlockSize = 512;
+
   /// `host` must outlive the table.
   explicit Channels(Host& host);
+  /// Closes the channels still open as CloseAll does, dropping failures.
   ~Channels();
   Channels(const Channels&) = delete;
   Channels& operator=(const Channels&) = delete;
 
-  /// Opens an existing file for reading. Raises 52, 53, 55, 64, 67, 68, 70,
-  /// 75, 76 or 7; a failed open leaves the channel free and touches no file.
+  /// Opens an existing file for reading. Raises 52 (channel above 255 or
+  /// below 0, before the name is looked at; channel 0 after it is
+  /// normalised), the normalisation failures 52, 64, 68, then 55 (channel
+  /// open, or the file open for output on another channel), then the
+  /// refusals 53, 67, 70, 75, 76, or 7. A failed open leaves the channel free
+  /// and touches no file. Two input channels may hold one file.
   void OpenInput(int channel, std::string_view name);
-  /// Creates or empties a file for writing. Raises 52, 55, 64, 67, 68, 70,
-  /// 71, 75, 76 or 7.
+  /// Creates or empties a file for writing. Raises as OpenInput, 55 also
+  /// when any channel holds the same file, and the refusals 53, 67, 70, 71,
+  /// 75, 76. A failed open creates or empties no file, except after 7.
   void OpenOutput(int channel, std::string_view name);
   /// Raises 5 for a width outside 1..255 (tested first), 52 for a channel
   /// that is not open. 255 means no limit.
   void SetLineWidth(int channel, int width);
-  /// The next line without its line end. Raises 52 (not open), 62 (open for
-  /// output, or at end of file), 70 or 75 (read refused; channel stays open).
+  /// The next line without its line end: CR or CR LF ends a line, except a
+  /// CR right after an LF, which is data; LF is data; NUL is dropped; the
+  /// first byte 26 or the end of the data ends the file. A line is returned
+  /// whole whatever its length, also beyond the text limit (cutting it would
+  /// lose the rest). Raises 52 (not open), 62 (open for output, or at end of
+  /// file; nothing changes), 70 or 75 (read refused; channel stays open, the
+  /// bytes of the line gathered so far are lost), 14 (no storage for the
+  /// line).
   std::string ReadLine(int channel);
-  /// Writes the text and CR LF through the channel's 512-byte buffer. Raises
-  /// 52, 54, 61 (medium full: channel closed and released), 70 or 75 (write
-  /// refused: channel stays open, that buffer is lost).
+  /// Writes the text and CR LF through the channel's 512-byte buffer; a full
+  /// buffer is written at once. Raises 52, 54 (open for input), 61 (medium
+  /// full: channel closed and released, the earlier blocks stay in the
+  /// file), 70 or 75 (write refused: channel stays open). After 61, 70 or 75
+  /// the bytes of that buffer and the rest of the text are lost.
   void WriteLine(int channel, std::string_view text);
   /// Closes the listed channels that are open, last entry first, writing
-  /// buffered output. A failure (61, 70, 75) still releases that channel and
-  /// leaves the entries not yet worked through open.
+  /// buffered output; entries that are not open are skipped. A failure (61,
+  /// 70, 75) still releases that channel and leaves the entries not yet
+  /// worked through open.
   void CloseChannels(std::initializer_list<int> channels);
   /// Closes every open channel as CloseChannels does (the closing that ends
   /// the program). Raises the first failure after trying all of them.
@@ -49,8 +68,21 @@ class Channels {
 
  private:
   struct Channel;
+  static constexpr int kChannelCount = 256;
+
+  void Open(int channel, std::string_view name, bool forOutput);
+  Channel* Find(int channel) const;
+  // False at end of file; reads the next block when the buffer is used up.
+  bool HasByte(Channel& c);
+  // Appends to the output buffer, writing each block that fills.
+  void Put(int channel, Channel& c, std::string_view bytes);
+  // Writes the output buffer; empties it whatever happens.
+  void Flush(int channel, Channel& c);
+  // Releases the channel, then writes its buffer and closes its file.
+  void Close(int channel);
+
   Host& host_;
-  std::unique_ptr<Channel> channels_[256];
+  std::unique_ptr<Channel> channels_[kChannelCount];
 };
 
 }  // namespace tolvan

@@ -1,0 +1,264 @@
+// The channel table: opening, reading and writing lines, closing.
+#include "files/channels.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "files/failure.h"
+#include "files/host.h"
+#include "files/normalise.h"
+#include "files/refusal.h"
+
+namespace tolvan {
+namespace {
+
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+constexpr char kEndOfFile = 26;
+constexpr int kNoLimit = 255;
+
+// The bytes ReadLine looks at one by one; every other byte is copied in runs.
+constexpr auto kLineBytes = [] {
+  std::array<bool, 256> table{};
+  for (char c : {kCr, kLf, '\0', kEndOfFile}) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
+
+const char* FindLineByte(const char* from, const char* end) {
+  while (from < end && !kLineBytes[static_cast<unsigned char>(*from)]) ++from;
+  return from;
+}
+
+}  // namespace
+
+struct Channels::Channel {
+  bool forOutput = false;
+  std::unique_ptr<HostFile> file;
+  std::string name;
+  char buffer[kBlockSize];
+  std::size_t fill = 0;
+  std::size_t position = 0;
+  bool atEnd = false;
+  // The line before ended in CR at the end of a block: an LF that starts
+  // the next block still belongs to that line end.
+  bool dropLf = false;
+  int width = kNoLimit;
+  int column = 0;
+};
+
+Channels::Channels(Host& host) : host_(host) {}
+
+Channels::~Channels() {
+  for (int channel = 0; channel < kChannelCount; ++channel) {
+    if (!channels_[channel]) continue;
+    try {
+      Close(channel);
+    } catch (const Failure&) {
+    }
+  }
+}
+
+bool Channels::IsOpen(int channel) const { return Find(channel) != nullptr; }
+
+Channels::Channel* Channels::Find(int channel) const {
+  if (channel < 0 || channel >= kChannelCount) return nullptr;
+  return channels_[channel].get();
+}
+
+void Channels::OpenInput(int channel, std::string_view name) {
+  Open(channel, name, false);
+}
+
+void Channels::OpenOutput(int channel, std::string_view name) {
+  Open(channel, name, true);
+}
+
+void Channels::Open(int channel, std::string_view name, bool forOutput) {
+  if (channel < 0 || channel >= kChannelCount) {
+    Raise(FailureCode::kBadFileNameOrNumber);
+  }
+  try {
+    std::string normalised = NormaliseName(name, host_);
+    if (channel == 0) Raise(FailureCode::kBadFileNameOrNumber);
+    if (channels_[channel]) Raise(FailureCode::kFileAlreadyOpen);
+    for (const std::unique_ptr<Channel>& other : channels_) {
+      if (other && (forOutput || other->forOutput) &&
+          SameName(other->name, normalised)) {
+        Raise(FailureCode::kFileAlreadyOpen);
+      }
+    }
+    auto opened = std::make_unique<Channel>();
+    opened->forOutput = forOutput;
+    opened->name = std::move(normalised);
+    try {
+      opened->file = forOutput ? host_.CreateForWriting(opened->name)
+                               : host_.OpenForReading(opened->name);
+    } catch (const HostRefusal& refusal) {
+      Raise(forOutput ? OutputOpenFailure(refusal.kind())
+                      : InputOpenFailure(refusal.kind()));
+    }
+    channels_[channel] = std::move(opened);
+  } catch (const std::bad_alloc&) {
+    Raise(FailureCode::kOutOfMemory);
+  }
+}
+
+void Channels::SetLineWidth(int channel, int width) {
+  if (width < 1 || width > kNoLimit) Raise(FailureCode::kIllegalFunctionCall);
+  Channel* c = Find(channel);
+  if (!c) Raise(FailureCode::kBadFileNameOrNumber);
+  c->width = width;
+}
+
+bool Channels::HasByte(Channel& c) {
+  if (c.position == c.fill) {
+    if (c.atEnd) return false;
+    std::size_t got;
+    try {
+      got = c.file->Read(c.buffer, kBlockSize);
+    } catch (const HostRefusal& refusal) {
+      Raise(ReadFailure(refusal.kind()));
+    }
+    c.position = 0;
+    c.fill = got;
+    if (got == 0) {
+      c.atEnd = true;
+      return false;
+    }
+  }
+  if (c.buffer[c.position] == kEndOfFile) {
+    c.atEnd = true;
+    c.position = c.fill;
+    return false;
+  }
+  return true;
+}
+
+std::string Channels::ReadLine(int channel) {
+  Channel* found = Find(channel);
+  if (!found) Raise(FailureCode::kBadFileNameOrNumber);
+  Channel& c = *found;
+  if (c.forOutput) Raise(FailureCode::kInputPastEndOfFile);
+  if (c.dropLf) {
+    if (HasByte(c) && c.buffer[c.position] == kLf) ++c.position;
+    c.dropLf = false;
+  }
+  if (!HasByte(c)) Raise(FailureCode::kInputPastEndOfFile);
+
+  std::string line;
+  bool afterLf = false;
+  try {
+    while (HasByte(c)) {
+      const char* start = c.buffer + c.position;
+      const char* end = c.buffer + c.fill;
+      const char* stop = FindLineByte(start, end);
+      if (stop != start) {
+        line.append(start, stop);
+        c.position += stop - start;
+        afterLf = false;
+        continue;
+      }
+      const char byte = *start;
+      ++c.position;
+      if (byte == kCr && !afterLf) {
+        if (c.position < c.fill) {
+          if (c.buffer[c.position] == kLf) ++c.position;
+        } else {
+          c.dropLf = true;
+        }
+        return line;
+      }
+      if (byte != 0) line += byte;
+      afterLf = byte == kLf;
+    }
+  } catch (const std::bad_alloc&) {
+    Raise(FailureCode::kOutOfStringSpace);
+  }
+  return line;
+}
+
+void Channels::WriteLine(int channel, std::string_view text) {
+  Channel* found = Find(channel);
+  if (!found) Raise(FailureCode::kBadFileNameOrNumber);
+  Channel& c = *found;
+  if (!c.forOutput) Raise(FailureCode::kBadFileMode);
+  if (c.width != kNoLimit && c.column != 0) {
+    const std::size_t room =
+        c.width > c.column ? static_cast<std::size_t>(c.width - c.column) : 0;
+    if (text.size() > 255 || text.size() > room) Put(channel, c, "\r\n");
+  }
+  Put(channel, c, text);
+  Put(channel, c, "\r\n");
+  c.column = 0;
+}
+
+void Channels::Put(int channel, Channel& c, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t n = std::min(kBlockSize - c.fill, bytes.size());
+    std::memcpy(c.buffer + c.fill, bytes.data(), n);
+    c.fill += n;
+    bytes.remove_prefix(n);
+    if (c.fill == kBlockSize) Flush(channel, c);
+  }
+}
+
+void Channels::Flush(int channel, Channel& c) {
+  const std::size_t fill = c.fill;
+  c.fill = 0;
+  try {
+    c.file->Write(std::string_view(c.buffer, fill));
+  } catch (const HostRefusal& refusal) {
+    if (refusal.kind() == Refusal::kMediumFull) {
+      std::unique_ptr<Channel> released = std::move(channels_[channel]);
+      try {
+        released->file->Close();
+      } catch (const HostRefusal&) {
+      }
+    }
+    Raise(WriteFailure(refusal.kind()));
+  }
+}
+
+void Channels::Close(int channel) {
+  std::unique_ptr<Channel> c = std::move(channels_[channel]);
+  std::optional<FailureCode> failure;
+  if (c->forOutput && c->fill > 0) {
+    try {
+      c->file->Write(std::string_view(c->buffer, c->fill));
+    } catch (const HostRefusal& refusal) {
+      failure = WriteFailure(refusal.kind());
+    }
+  }
+  try {
+    c->file->Close();
+  } catch (const HostRefusal& refusal) {
+    if (!failure) failure = WriteFailure(refusal.kind());
+  }
+  if (failure) Raise(*failure);
+}
+
+void Channels::CloseChannels(std::initializer_list<int> channels) {
+  for (auto it = std::rbegin(channels); it != std::rend(channels); ++it) {
+    if (IsOpen(*it)) Close(*it);
+  }
+}
+
+void Channels::CloseAll() {
+  std::optional<FailureCode> first;
+  for (int channel = kChannelCount - 1; channel > 0; --channel) {
+    if (!channels_[channel]) continue;
+    try {
+      Close(channel);
+    } catch (const Failure& failure) {
+      if (!first) first = failure.code();
+    }
+  }
+  if (first) Raise(*first);
+}
+
+}  // namespace tolvan

@@ -1,0 +1,312 @@
+// Tests of the channel table on the in-memory host.
+#include "files/channels.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/failure.h"
+#include "files/memory_host.h"
+
+namespace tolvan {
+namespace {
+
+template <typename Operation>
+int FailureOf(Operation&& operation) {
+  try {
+    operation();
+  } catch (const Failure& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+// A line of `size` bytes with its CR LF: `size` + 2 bytes in the file.
+std::string Line(int size, char fill = 'x') { return std::string(size, fill); }
+
+class ChannelsTest : public testing::Test {
+ protected:
+  MemoryHost host_;
+  Channels channels_{host_};
+};
+
+TEST_F(ChannelsTest, ReadLineByteRules) {
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {"CR LF lines", "A\r\nB\r\n", {"A", "B"}},
+      {"26 after the last CR LF", "A\r\nB\r\n\x1a", {"A", "B"}},
+      {"nothing after the first 26", "A\r\nB\x1a" "C\r\nD\r\n", {"A", "B"}},
+      {"last line without CR", "A\r\nB", {"A", "B"}},
+      {"CR alone ends lines", "A\rB\rC", {"A", "B", "C"}},
+      {"CR at the end of the data", "A\r", {"A"}},
+      {"CR CR LF", "A\r\r\nB\r\n", {"A", "", "B"}},
+      {"LF is data", "A\nB\r\n", {"A\nB"}},
+      {"CR after LF is data", "A\n\rB\r\n", {"A\n\rB"}},
+      {"LF CR LF", "\n\r\n", {"\n\r\n"}},
+      {"NUL dropped", std::string("A\0B\r\n", 5), {"AB"}},
+      {"NUL between LF and CR", std::string("A\n\0\rB", 5), {"A\n", "B"}},
+      {"empty line", "\r\n", {""}},
+      {"empty file", "", {}},
+      {"26 first", "\x1a" "A\r\n", {}},
+      {"CR LF split by the block", Line(511) + "\r\nB", {Line(511), "B"}},
+      {"CR ends the block", Line(511) + "\rB\r\n", {Line(511), "B"}},
+      {"26 in the second block", Line(600) + "\x1atail", {Line(600)}},
+      {"CR in the second block", Line(300) + "\r\n" + Line(600, 'y') + "\r\n",
+       {Line(300), Line(600, 'y')}},
+      {"beyond the text limit", Line(40000) + "\r\n", {Line(40000)}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    host_.PutFile("C:\\IN.TXT", row.bytes);
+    channels_.OpenInput(2, "C:\\IN.TXT");
+    for (const std::string& line : row.lines) {
+      EXPECT_EQ(channels_.ReadLine(2), line);
+    }
+    EXPECT_EQ(FailureOf([&] { channels_.ReadLine(2); }), 62);
+    EXPECT_EQ(FailureOf([&] { channels_.ReadLine(2); }), 62);
+    EXPECT_TRUE(channels_.IsOpen(2));
+    channels_.CloseChannels({2});
+  }
+}
+
+TEST_F(ChannelsTest, ReadsAheadInBlocks) {
+  host_.PutFile("C:\\IN.TXT", "AB\r\n" + Line(2000));
+  channels_.OpenInput(2, "in.txt");
+  EXPECT_EQ(channels_.ReadLine(2), "AB");
+  EXPECT_EQ(host_.readSizes(), (std::vector<std::size_t>{512}));
+  EXPECT_EQ(channels_.ReadLine(2), Line(2000));
+  for (std::size_t size : host_.readSizes()) EXPECT_EQ(size, 512u);
+}
+
+TEST_F(ChannelsTest, RefusedReadKeepsChannelOpen) {
+  for (const auto& [kind, number] :
+       {std::pair{Refusal::kSharing, 70}, std::pair{Refusal::kOther, 75}}) {
+    host_.PutFile("C:\\IN.TXT", "A\r\nB\r\n");
+    channels_.OpenInput(2, "C:\\IN.TXT");
+    host_.RefuseNextRead(kind);
+    EXPECT_EQ(FailureOf([&] { channels_.ReadLine(2); }), number);
+    ASSERT_TRUE(channels_.IsOpen(2));
+    EXPECT_EQ(channels_.ReadLine(2), "A");
+    channels_.CloseChannels({2});
+  }
+}
+
+TEST_F(ChannelsTest, OpenChecksInOrder) {
+  host_.PutFile("C:\\IN.TXT", "A\r\n");
+  channels_.OpenInput(2, "C:\\IN.TXT");
+  const struct {
+    const char* label;
+    int channel;
+    const char* name;
+    int input;
+    int output;
+  } rows[] = {
+      {"channel above 255 before the name", 256, "q:\\x", 52, 52},
+      {"negative channel before the name", -1, "q:\\x", 52, 52},
+      {"name before channel 0", 0, "q:\\x", 68, 68},
+      {"channel 0 before the same file", 0, "C:\\IN.TXT", 52, 52},
+      {"name before an open channel", 2, "LongFileName.txt", 64, 64},
+      {"open channel", 2, "C:\\OTHER.TXT", 55, 55},
+      {"missing file", 4, "C:\\OTHER.TXT", 53, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(FailureOf([&] { channels_.OpenInput(row.channel, row.name); }),
+              row.input);
+    EXPECT_EQ(FailureOf([&] { channels_.OpenOutput(row.channel, row.name); }),
+              row.output);
+    channels_.CloseChannels({4});
+  }
+  EXPECT_EQ(host_.FileBytes("C:\\IN.TXT"), "A\r\n");
+  EXPECT_FALSE(host_.HasFile("C:\\LONGFILE.NAM"));
+}
+
+TEST_F(ChannelsTest, SameFileRules) {
+  host_.PutFile("C:\\IN.TXT", "A\r\n");
+  channels_.OpenInput(2, "C:\\IN.TXT");
+  channels_.OpenInput(4, "in.txt");  // two channels may read one file
+  for (const char* name : {"C:\\IN.TXT", "c:in.TXT", "in.txt", "C:/IN.TXT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FailureOf([&] { channels_.OpenOutput(3, name); }), 55);
+  }
+  EXPECT_EQ(host_.FileBytes("C:\\IN.TXT"), "A\r\n");
+  EXPECT_EQ(channels_.ReadLine(4), "A");
+
+  channels_.OpenOutput(3, "OUT.DIR");
+  EXPECT_EQ(FailureOf([&] { channels_.OpenInput(5, "C:\\OUT.DIR"); }), 55);
+  EXPECT_EQ(FailureOf([&] { channels_.OpenOutput(5, "C:\\OUT.DIR"); }), 55);
+  channels_.CloseChannels({3});
+  channels_.OpenInput(5, "C:\\OUT.DIR");
+}
+
+TEST_F(ChannelsTest, RefusedOpens) {
+  const struct {
+    Refusal kind;
+    int input;
+    int output;
+  } rows[] = {
+      {Refusal::kNoDirectory, 76, 76},  {Refusal::kTooManyFiles, 67, 67},
+      {Refusal::kNoFile, 53, 53},       {Refusal::kAccessDenied, 75, 75},
+      {Refusal::kSharing, 70, 67},      {Refusal::kWriteProtected, 75, 70},
+      {Refusal::kNotReady, 75, 71},     {Refusal::kMediumFull, 75, 67},
+      {Refusal::kOther, 75, 67},
+  };
+  host_.PutFile("C:\\F.TXT", "kept");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.kind));
+    host_.RefuseOpen("C:\\F.TXT", row.kind);
+    EXPECT_EQ(FailureOf([&] { channels_.OpenInput(2, "F.TXT"); }), row.input);
+    EXPECT_EQ(FailureOf([&] { channels_.OpenOutput(3, "F.TXT"); }), row.output);
+    EXPECT_FALSE(channels_.IsOpen(2));
+    EXPECT_FALSE(channels_.IsOpen(3));
+  }
+  EXPECT_EQ(host_.FileBytes("C:\\F.TXT"), "kept");
+}
+
+TEST_F(ChannelsTest, NoMemoryForTheChannel) {
+  host_.FailNextOpenForMemory();
+  EXPECT_EQ(FailureOf([&] { channels_.OpenOutput(3, "OUT.DIR"); }), 7);
+  EXPECT_FALSE(channels_.IsOpen(3));
+  EXPECT_FALSE(host_.HasFile("C:\\OUT.DIR"));
+  channels_.OpenOutput(3, "OUT.DIR");
+}
+
+TEST_F(ChannelsTest, WrongModeAndClosedChannels) {
+  host_.PutFile("C:\\IN.TXT", "A\r\n");
+  channels_.OpenInput(2, "IN.TXT");
+  channels_.OpenOutput(3, "OUT.DIR");
+  EXPECT_EQ(FailureOf([&] { channels_.WriteLine(2, "x"); }), 54);
+  EXPECT_EQ(FailureOf([&] { channels_.ReadLine(3); }), 62);
+  for (int channel : {0, 1, 300, -5}) {
+    SCOPED_TRACE(channel);
+    EXPECT_EQ(FailureOf([&] { channels_.WriteLine(channel, "x"); }), 52);
+    EXPECT_EQ(FailureOf([&] { channels_.ReadLine(channel); }), 52);
+    EXPECT_EQ(FailureOf([&] { channels_.SetLineWidth(channel, 80); }), 52);
+  }
+}
+
+TEST_F(ChannelsTest, SetLineWidth) {
+  for (int width : {0, 256, -1}) {
+    SCOPED_TRACE(width);
+    EXPECT_EQ(FailureOf([&] { channels_.SetLineWidth(3, width); }), 5);
+  }
+  channels_.OpenOutput(3, "OUT.DIR");
+  channels_.SetLineWidth(3, 1);
+  channels_.SetLineWidth(3, 255);
+  channels_.SetLineWidth(3, 132);
+  channels_.WriteLine(3, Line(300));
+  channels_.WriteLine(3, "B");
+  channels_.CloseChannels({3});
+  EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR"), Line(300) + "\r\nB\r\n");
+}
+
+TEST_F(ChannelsTest, OpenOutputEmptiesAndWritesBytesUnchanged) {
+  host_.PutFile("C:\\OUT.DIR", "old contents");
+  channels_.OpenOutput(3, "OUT.DIR");
+  EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR"), "");
+  const std::string odd("a\x1a\0\r\n\xff", 6);
+  channels_.WriteLine(3, odd);
+  channels_.WriteLine(3, "");
+  channels_.CloseChannels({3});
+  EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR"), odd + "\r\n\r\n");
+}
+
+TEST_F(ChannelsTest, WritesWholeBlocksUntilClosed) {
+  channels_.OpenOutput(3, "OUT.DIR");
+  for (int i = 0; i < 10; ++i) channels_.WriteLine(3, Line(98));
+  EXPECT_EQ(host_.writeSizes(), (std::vector<std::size_t>{512}));
+  EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR").size(), 512u);
+  channels_.CloseChannels({3});
+  EXPECT_EQ(host_.writeSizes(), (std::vector<std::size_t>{512, 488}));
+  EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR").size(), 1000u);
+  channels_.OpenOutput(3, "OUT.DIR");  // the number is free again
+}
+
+TEST_F(ChannelsTest, FullMediumFailsTheWriteThatFillsABlock) {
+  host_.SetFreeSpace(700);
+  channels_.OpenOutput(3, "OUT.DIR");
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(FailureOf([&] { channels_.WriteLine(3, Line(98, 'a' + i)); }), 0);
+  }
+  EXPECT_EQ(FailureOf([&] { channels_.WriteLine(3, Line(98)); }), 61);
+  EXPECT_FALSE(channels_.IsOpen(3));
+  EXPECT_EQ(host_.openFiles(), 0);
+  const std::string bytes = host_.FileBytes("C:\\OUT.DIR");
+  ASSERT_EQ(bytes.size(), 700u);
+  EXPECT_EQ(bytes.substr(0, 100), Line(98, 'a') + "\r\n");
+  EXPECT_EQ(FailureOf([&] { channels_.WriteLine(3, "x"); }), 52);
+}
+
+TEST_F(ChannelsTest, FullMediumFailsTheClose) {
+  host_.SetFreeSpace(600);
+  channels_.OpenOutput(3, "OUT.DIR");
+  for (int i = 0; i < 7; ++i) channels_.WriteLine(3, Line(98));
+  EXPECT_EQ(FailureOf([&] { channels_.CloseChannels({3}); }), 61);
+  EXPECT_FALSE(channels_.IsOpen(3));
+  EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR").size(), 600u);
+}
+
+TEST_F(ChannelsTest, RefusedWriteLosesThatBufferOnly) {
+  for (const auto& [kind, number] :
+       {std::pair{Refusal::kSharing, 70}, std::pair{Refusal::kOther, 75}}) {
+    SCOPED_TRACE(number);
+    channels_.OpenOutput(3, "OUT.DIR");
+    for (int i = 0; i < 5; ++i) channels_.WriteLine(3, Line(98));
+    host_.RefuseNextWrite(kind);
+    EXPECT_EQ(FailureOf([&] { channels_.WriteLine(3, Line(98)); }), number);
+    ASSERT_TRUE(channels_.IsOpen(3));
+    channels_.WriteLine(3, "after");
+    channels_.CloseChannels({3});
+    EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR"), "after\r\n");
+  }
+}
+
+TEST_F(ChannelsTest, CloseChannelsWorksFromTheLastEntry) {
+  host_.PutFile("C:\\IN.TXT", "A\r\n");
+  channels_.OpenInput(2, "IN.TXT");
+  channels_.OpenOutput(3, "OUT.DIR");
+  channels_.WriteLine(3, "kept");
+  host_.RefuseNextClose(Refusal::kOther);
+  EXPECT_EQ(FailureOf([&] { channels_.CloseChannels({2, 3}); }), 75);
+  EXPECT_FALSE(channels_.IsOpen(3));
+  EXPECT_TRUE(channels_.IsOpen(2));
+  EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR"), "kept\r\n");
+  channels_.CloseChannels({2, 7, 3, 999});
+  EXPECT_FALSE(channels_.IsOpen(2));
+  EXPECT_EQ(host_.openFiles(), 0);
+}
+
+TEST_F(ChannelsTest, CloseAllTriesEveryChannel) {
+  channels_.OpenOutput(3, "A.DIR");
+  channels_.OpenOutput(9, "B.DIR");
+  channels_.WriteLine(3, "a");
+  channels_.WriteLine(9, "b");
+  host_.RefuseNextWrite(Refusal::kSharing);
+  EXPECT_EQ(FailureOf([&] { channels_.CloseAll(); }), 70);
+  EXPECT_FALSE(channels_.IsOpen(3));
+  EXPECT_FALSE(channels_.IsOpen(9));
+  EXPECT_EQ(host_.openFiles(), 0);
+  // The refused write loses one channel's line; the other's is written.
+  EXPECT_EQ(host_.FileBytes("C:\\A.DIR").size() +
+                host_.FileBytes("C:\\B.DIR").size(),
+            3u);
+}
+
+TEST(ChannelsEndTest, DestroyingTheTableWritesBufferedLines) {
+  MemoryHost host;
+  {
+    Channels channels(host);
+    channels.OpenOutput(3, "OUT.DIR");
+    channels.WriteLine(3, "last");
+  }
+  EXPECT_EQ(host.FileBytes("C:\\OUT.DIR"), "last\r\n");
+  EXPECT_EQ(host.openFiles(), 0);
+}
+
+}  // namespace
+}  // namespace tolvan

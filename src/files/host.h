@@ -1,0 +1,57 @@
+// The host's side of the file layer: drives, and files opened by their
+// normalised names.
+#ifndef TOLVAN_FILES_HOST_H_
+#define TOLVAN_FILES_HOST_H_
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolvan {
+
+/// What name normalisation needs to know of the drives.
+class DriveInfo {
+ public:
+  virtual ~DriveInfo() = default;
+  /// The current drive, an upper-case letter.
+  virtual char CurrentDrive() const = 0;
+  /// Whether `letter` (upper case) names a drive that exists and holds a
+  /// medium whose space can be queried.
+  virtual bool DriveExists(char letter) const = 0;
+  /// The drive's current directory without leading or trailing backslash
+  /// ("" for the root, "WORK\SUB" below it); nullopt when it cannot be
+  /// obtained.
+  virtual std::optional<std::string> CurrentDirectory(char letter) const = 0;
+};
+
+/// One open host file. Every operation either completes or throws
+/// HostRefusal (files/refusal.h).
+class HostFile {
+ public:
+  virtual ~HostFile() = default;
+  /// Reads up to `size` bytes into `buffer`; returns how many, 0 at the end
+  /// of the data.
+  virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+  /// Writes all of `bytes`. A medium that takes fewer bytes throws
+  /// kMediumFull; the bytes it took stay in the file.
+  virtual void Write(std::string_view bytes) = 0;
+  /// Closes the file; the object is inert afterwards, also when it throws.
+  virtual void Close() = 0;
+};
+
+/// The host file system, reached by normalised names ("C:\WORK\IN.TXT";
+/// backslash or slash between components).
+class Host : public DriveInfo {
+ public:
+  /// Opens an existing file for reading. Throws HostRefusal.
+  virtual std::unique_ptr<HostFile> OpenForReading(std::string_view name) = 0;
+  /// Creates the file, or empties an existing one, for writing. Throws
+  /// HostRefusal; a refused open creates or empties nothing.
+  virtual std::unique_ptr<HostFile> CreateForWriting(std::string_view name) = 0;
+};
+
+}  // namespace tolvan
+
+#endif  // TOLVAN_FILES_HOST_H_

@@ -1,0 +1,143 @@
+// File name normalisation.
+#include "files/normalise.h"
+
+#include <vector>
+
+#include "files/failure.h"
+
+namespace tolvan {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Bytes no component may hold, besides those below 32.
+bool IsForbidden(char c) {
+  switch (c) {
+    case '"': case '+': case ',': case ':': case ';': case '<': case '=':
+    case '>': case '[': case ']': case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One component with the separator typed before it.
+struct Piece {
+  char separator;
+  std::string component;
+};
+
+// The upper-cased component cut to eight bytes, a dot and three. Raises 64
+// for a forbidden byte, a second dot, or a wildcard in the last component.
+std::string ShortenComponent(std::string_view typed, bool last) {
+  std::string result;
+  bool dotSeen = false;
+  int beforeDot = 0;
+  int afterDot = 0;
+  for (char typedByte : typed) {
+    const char c = UpperLetter(typedByte);
+    if (static_cast<unsigned char>(c) < 32 || IsForbidden(c) ||
+        (last && (c == '*' || c == '?'))) {
+      Raise(FailureCode::kBadFileName);
+    }
+    if (c == '.') {
+      if (dotSeen) Raise(FailureCode::kBadFileName);
+      dotSeen = true;
+      result += '.';
+      continue;
+    }
+    if (!dotSeen) {
+      if (beforeDot < 8) {
+        result += c;
+        ++beforeDot;
+        continue;
+      }
+      result += '.';
+      dotSeen = true;
+    }
+    if (afterDot < 3) {
+      result += c;
+      ++afterDot;
+    }
+  }
+  return result;
+}
+
+std::vector<Piece> SplitPieces(std::string_view path) {
+  std::vector<Piece> pieces;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    const char separator = path[i++];
+    std::size_t end = i;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    pieces.push_back({separator, std::string(path.substr(i, end - i))});
+    i = end;
+  }
+  return pieces;
+}
+
+}  // namespace
+
+std::string NormaliseName(std::string_view name, const DriveInfo& drives) {
+  if (name.empty()) Raise(FailureCode::kBadFileNameOrNumber);
+  char drive;
+  std::string_view rest;
+  if (name.size() >= 2 && name[1] == ':') {
+    drive = UpperLetter(name[0]);
+    rest = name.substr(2);
+  } else {
+    drive = drives.CurrentDrive();
+    rest = name;
+  }
+  if (!drives.DriveExists(drive)) Raise(FailureCode::kDeviceUnavailable);
+
+  std::string path;
+  if (rest.empty() || !IsSeparator(rest[0])) {
+    const std::optional<std::string> directory = drives.CurrentDirectory(drive);
+    if (!directory) Raise(FailureCode::kDeviceUnavailable);
+    path += '\\';
+    if (!directory->empty()) {
+      path += *directory;
+      path += '\\';
+    }
+  }
+  path += rest;
+
+  const std::vector<Piece> typed = SplitPieces(path);
+  std::vector<Piece> kept;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const std::string& component = typed[i].component;
+    if (component == ".") continue;
+    if (component == "..") {
+      if (kept.empty()) Raise(FailureCode::kBadFileName);
+      kept.pop_back();
+      continue;
+    }
+    if (!component.empty() && component[0] == '.') {
+      Raise(FailureCode::kBadFileName);
+    }
+    kept.push_back({typed[i].separator,
+                    ShortenComponent(component, i + 1 == typed.size())});
+  }
+
+  std::string result{drive, ':'};
+  if (kept.empty()) result += typed.front().separator;
+  for (const Piece& piece : kept) {
+    result += piece.separator;
+    result += piece.component;
+  }
+  if (result.size() > kMaxNormalisedName) Raise(FailureCode::kBadFileName);
+  return result;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && !(IsSeparator(a[i]) && IsSeparator(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace tolvan

@@ -1,0 +1,177 @@
+// Tests of the file layer on this machine's file system, in a scratch folder.
+#include "files/posix_host.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "files/channels.h"
+#include "files/failure.h"
+
+namespace tolvan {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename Operation>
+int FailureOf(Operation&& operation) {
+  try {
+    operation();
+  } catch (const Failure& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+class PosixHostTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tolvan-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void Put(const fs::path& relative, const std::string& bytes) {
+    fs::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative, std::ios::binary) << bytes;
+  }
+  std::string Get(const fs::path& relative) {
+    std::ifstream in(root_ / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // C: is the scratch folder, X: is /dev, M: a folder that is missing and
+  // R: a regular file.
+  PosixHost Host() {
+    Put("plain", "");
+    return PosixHost({{'C', root_.string()},
+                      {'X', "/dev"},
+                      {'M', (root_ / "missing").string()},
+                      {'R', (root_ / "plain").string()}},
+                     'C');
+  }
+
+  fs::path root_;
+};
+
+TEST_F(PosixHostTest, OpenFailures) {
+  Put("Folder/inside.txt", "A\r\n");
+  Put("file.txt", "A\r\n");
+  PosixHost host = Host();
+  Channels channels(host);
+  const struct {
+    const char* name;
+    int input;
+    int output;
+  } rows[] = {
+      {"Q:\\X.TXT", 68, 68},           // no mapping
+      {"M:\\X.TXT", 68, 68},           // mapped folder is missing
+      {"R:\\X.TXT", 68, 68},           // mapped to a file
+      {"C:\\NOFILE.TXT", 53, 0},       // output creates it
+      {"C:\\NODIR\\X.TXT", 76, 76},
+      {"C:\\FILE.TXT\\X.TXT", 76, 76},  // a file where a folder should be
+      {"C:\\FOLDER", 75, 75},           // a folder of that name
+      {"C:\\FOLDER\\", 75, 75},
+      {"C:\\", 75, 75},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(FailureOf([&] { channels.OpenInput(2, row.name); }), row.input);
+    EXPECT_EQ(FailureOf([&] { channels.OpenOutput(3, row.name); }), row.output);
+    channels.CloseAll();
+  }
+  EXPECT_TRUE(fs::is_directory(root_ / "Folder"));
+  EXPECT_FALSE(fs::exists(root_ / "NODIR"));
+  EXPECT_EQ(Get("file.txt"), "A\r\n");
+}
+
+TEST_F(PosixHostTest, ReadOnlyTargetIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not refuse root";
+  Put("locked.dir", "kept");
+  fs::permissions(root_ / "locked.dir", fs::perms::owner_read);
+  PosixHost host = Host();
+  Channels channels(host);
+  EXPECT_EQ(FailureOf([&] { channels.OpenOutput(3, "LOCKED.DIR"); }), 75);
+  EXPECT_EQ(Get("locked.dir"), "kept");
+}
+
+TEST_F(PosixHostTest, PipeAsOutputIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);
+  PosixHost host = Host();
+  Channels channels(host);
+  EXPECT_EQ(FailureOf([&] { channels.OpenOutput(3, "C:\\PIPE"); }), 75);
+}
+
+TEST_F(PosixHostTest, FullDeviceFailsTheWriteThatFillsABlock) {
+  PosixHost host = Host();
+  Channels channels(host);
+  channels.OpenOutput(3, "X:\\FULL");
+  for (int i = 0; i < 5; ++i) channels.WriteLine(3, std::string(98, 'x'));
+  EXPECT_EQ(FailureOf([&] { channels.WriteLine(3, std::string(98, 'x')); }),
+            61);
+  EXPECT_FALSE(channels.IsOpen(3));
+}
+
+TEST_F(PosixHostTest, NamesAreLookedUpIgnoringCase) {
+  Put("Sub/Deep/Index.txt", "deep\r\n");
+  Put("abc.txt", "lower\r\n");
+  Put("ABC.TXT", "upper\r\n");
+  PosixHost host = Host();
+  Channels channels(host);
+  channels.OpenInput(2, "c:\\sub\\DEEP\\index.txt");
+  EXPECT_EQ(channels.ReadLine(2), "deep");
+  channels.OpenInput(4, "abc.txt");  // the exact normalised name first
+  EXPECT_EQ(channels.ReadLine(4), "upper");
+}
+
+TEST_F(PosixHostTest, OutputIsCreatedUnderItsNormalisedName) {
+  Put("Sub/old.dir", "old contents");
+  PosixHost host = Host();
+  Channels channels(host);
+  channels.OpenOutput(3, "C:\\sub\\new.dir");
+  channels.OpenOutput(4, "C:\\SUB\\OLD.DIR");
+  EXPECT_EQ(Get("Sub/old.dir"), "");
+  channels.WriteLine(3, "A");
+  channels.WriteLine(3, "B");
+  channels.WriteLine(4, "C");
+  channels.CloseAll();
+  EXPECT_EQ(Get("Sub/NEW.DIR"), "A\r\nB\r\n");
+  EXPECT_EQ(Get("Sub/old.dir"), "C\r\n");
+  EXPECT_FALSE(fs::exists(root_ / "Sub/new.dir"));
+  EXPECT_FALSE(fs::exists(root_ / "Sub/OLD.DIR"));
+}
+
+TEST_F(PosixHostTest, DrivesFromTheEnvironment) {
+  Put("00_Index.txt", "first\r\n");
+  const char* oldC = std::getenv("TOLVAN_DRIVE_C");
+  const std::string savedC = oldC ? oldC : "";
+  ::setenv("TOLVAN_DRIVE_F", root_.c_str(), 1);
+  ::unsetenv("TOLVAN_DRIVE_C");
+  PosixHost host = PosixHost::FromEnvironment();
+  EXPECT_EQ(host.CurrentDrive(), 'C');
+  EXPECT_TRUE(host.DriveExists('C'));  // the working directory
+  EXPECT_FALSE(host.DriveExists('Q'));
+  EXPECT_EQ(host.CurrentDirectory('F'), "");
+  ::setenv("TOLVAN_DRIVE_C", (root_ / "missing").c_str(), 1);
+  EXPECT_FALSE(PosixHost::FromEnvironment().DriveExists('C'));
+  ::unsetenv("TOLVAN_DRIVE_F");
+  if (oldC) {
+    ::setenv("TOLVAN_DRIVE_C", savedC.c_str(), 1);
+  } else {
+    ::unsetenv("TOLVAN_DRIVE_C");
+  }
+  Channels channels(host);
+  channels.OpenInput(2, "f:\\00_Index.txt");
+  EXPECT_EQ(channels.ReadLine(2), "first");
+}
+
+}  // namespace
+}  // namespace tolvan
