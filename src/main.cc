@@ -1,7 +1,119 @@
-// The tolvan command.
+// The tolvan command: wires the terminal, the keyboard and the host's files
+// to the converter and turns every way out into an exit status.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
 
-int main() {
-  std::fputs("tolvan: the program flow is not finished yet\n", stderr);
-  return 1;
+#include "console/ansi_terminal.h"
+#include "console/answer_input.h"
+#include "console/keys.h"
+#include "console/pipe_keys.h"
+#include "console/screen.h"
+#include "console/signals.h"
+#include "console/tty.h"
+#include "console/tty_keys.h"
+#include "converter/program_flow.h"
+#include "files/channels.h"
+#include "files/failure.h"
+#include "files/posix_host.h"
+
+namespace tolvan {
+namespace {
+
+const char kVersion[] = "tolvan 1.0b\n";
+
+const char kUsage[] =
+    "Usage: tolvan\n"
+    "\n"
+    "Converts the file index 00_Index.txt of an OS/2 shareware CD-ROM into an\n"
+    "import file for the MAGFILE utility of Magnum BBS, each file's\n"
+    "description put before its name and size. It asks eleven questions in\n"
+    "the terminal; Return accepts the bracketed default.\n"
+    "\n"
+    "Drives: TOLVAN_DRIVE_<L> (L = A to Z) names the folder that drive L:\n"
+    "stands for, e.g. TOLVAN_DRIVE_F=/media/cdrom. C: is the current drive and\n"
+    "stands for the working directory unless TOLVAN_DRIVE_C is set.\n"
+    "\n"
+    "Exit status: 0 at the normal end and after Ctrl-C at a question; 1 when\n"
+    "the terminal is smaller than 80x24; 2 for a bad argument; 128+N after\n"
+    "signal N; 255 after an unhandled failure.\n"
+    "\n"
+    "Options: --help (this text), --version.\n";
+
+// Closes every channel, keeping whatever the closing reports to itself: at
+// this point the run is ending in any case.
+void CloseQuietly(Channels& channels) {
+  try {
+    channels.CloseAll();
+  } catch (const Failure&) {
+  }
+}
+
+int Run() {
+  if (!CheckConsoleSize()) return 1;
+  InstallSignalHandlers();
+
+  PosixHost host = PosixHost::FromEnvironment();
+  Channels channels(host);
+  std::unique_ptr<Terminal> terminal = OpenConsoleTerminal();
+  Screen screen(*terminal);
+  std::unique_ptr<KeySource> keys;
+  if (StdinIsTerminal()) {
+    keys = std::make_unique<TtyKeys>(TerminalInputFd(), &screen,
+                                     TtyKeys::LocaleIsUtf8());
+  } else {
+    keys = std::make_unique<PipeKeys>(0, &screen);
+  }
+
+  AnswerHooks hooks;
+  hooks.closeChannels = [&channels] { CloseQuietly(channels); };
+  hooks.exitProgram = [&screen](int status) {
+    try {
+      screen.Flush();
+    } catch (...) {
+    }
+    RestoreTerminal();
+    std::exit(status);
+  };
+  hooks.bothTerminals = StdinIsTerminal() && StdoutIsTerminal();
+  AnswerInput input(screen, *keys, hooks);
+
+  ProgramParts parts{screen, input, channels, hooks.bothTerminals,
+                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }};
+  int status = kExitUnhandled;
+  try {
+    status = RunConverter(parts);
+  } catch (const Terminated& terminated) {
+    // Every line written so far reaches its file before the run ends.
+    CloseQuietly(channels);
+    status = 128 + terminated.signal;
+  }
+  try {
+    screen.Flush();
+  } catch (...) {
+  }
+  RestoreTerminal();
+  return status;
+}
+
+}  // namespace
+}  // namespace tolvan
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(tolvan::kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs(tolvan::kVersion, stdout);
+    return 0;
+  }
+  if (argc > 1) {
+    std::fprintf(stderr, "tolvan: unexpected argument '%s'\n\n%s", argv[1], tolvan::kUsage);
+    return tolvan::kExitUsage;
+  }
+  return tolvan::Run();
 }

@@ -1,0 +1,55 @@
+// The completion report: counters and advice.
+#include "converter/completion_report.h"
+
+#include "console/screen.h"
+#include "converter/screen_routines.h"
+
+namespace tolvan {
+namespace {
+
+const char* const kAdvice[] = {
+    "Systems' Magnum BBS MAGFILE utility.  You should edit this new file and",
+    "sprinkle it with '#AREA: a' statements, where 'a' is a file area, should",
+    "you want to spread the files around from area to area.  The file desc-",
+    "riptions precede their names, so area descriptors should be placed just",
+    "before the '#DESC:' keyword.",
+};
+
+}  // namespace
+
+void ShowCompletionReport(Screen& screen, const Settings& settings,
+                          const Counters& counters) {
+  ClearRows(screen, kBaseRow, kLastWorkingRow);
+  screen.PutLine("");
+
+  screen.PutText("Finished writing file '");
+  screen.PutText(settings.outputPath);
+  screen.PutLine("'");
+
+  screen.PutText("     Lines read:");
+  screen.PutNumber(counters.linesRead);
+  screen.PutText("  [");
+  screen.PutText(settings.indexPath);
+  screen.PutLine("]");
+
+  screen.PutText("  Lines written:");
+  screen.PutNumber(counters.linesWritten);
+  screen.PutText("  [");
+  screen.PutText(settings.outputPath);
+  screen.PutLine("]");
+
+  screen.PutText("     Path count:");
+  screen.PutNumberLine(counters.pathCount);
+  screen.PutText("   File entries:");
+  screen.PutNumberLine(counters.fileEntries);
+  screen.PutLine("");
+
+  screen.SetColour(3, 0);
+  screen.PutText("The newly created file '");
+  screen.PutText(settings.outputPath);
+  screen.PutLine("', can now be used with Gilmore");
+  for (const char* line : kAdvice) screen.PutLine(line);
+  screen.SetColour(7, 0);
+}
+
+}  // namespace tolvan
