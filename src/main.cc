@@ -2,19 +2,16 @@
 // to the converter and turns every way out into an exit status.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <exception>
 #include <thread>
 
 #include "console/ansi_terminal.h"
 #include "console/answer_input.h"
-#include "console/keys.h"
-#include "console/pipe_keys.h"
+#include "console/console_session.h"
 #include "console/screen.h"
 #include "console/signals.h"
 #include "console/tty.h"
-#include "console/tty_keys.h"
 #include "converter/program_flow.h"
 #include "files/channels.h"
 #include "files/failure.h"
@@ -58,28 +55,14 @@ int Run() {
 
   PosixHost host = PosixHost::FromEnvironment();
   Channels channels(host);
-  std::unique_ptr<Terminal> terminal = OpenConsoleTerminal();
-  Screen screen(*terminal);
-  std::unique_ptr<KeySource> keys;
-  if (StdinIsTerminal()) {
-    keys = std::make_unique<TtyKeys>(TerminalInputFd(), &screen,
-                                     TtyKeys::LocaleIsUtf8());
-  } else {
-    keys = std::make_unique<PipeKeys>(0, &screen);
-  }
+  ConsoleSession console = OpenConsoleSession();
+  Screen& screen = *console.screen;
 
   AnswerHooks hooks;
   hooks.closeChannels = [&channels] { CloseQuietly(channels); };
-  hooks.exitProgram = [&screen](int status) {
-    try {
-      screen.Flush();
-    } catch (...) {
-    }
-    RestoreTerminal();
-    std::exit(status);
-  };
-  hooks.bothTerminals = StdinIsTerminal() && StdoutIsTerminal();
-  AnswerInput input(screen, *keys, hooks);
+  hooks.exitProgram = [&screen](int status) { EndProcess(screen, status); };
+  hooks.bothTerminals = console.bothTerminals;
+  AnswerInput input(screen, *console.keys, hooks);
 
   ProgramParts parts{screen, input, channels, hooks.bothTerminals,
                      [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }};
@@ -90,13 +73,13 @@ int Run() {
     // Every line written so far reaches its file before the run ends.
     CloseQuietly(channels);
     status = 128 + terminated.signal;
+  } catch (const std::exception& fault) {
+    CloseQuietly(channels);
+    RestoreTerminal();
+    std::fprintf(stderr, "tolvan: %s\n", fault.what());
+    status = kExitUnhandled;
   }
-  try {
-    screen.Flush();
-  } catch (...) {
-  }
-  RestoreTerminal();
-  return status;
+  EndProcess(screen, status);
 }
 
 }  // namespace

@@ -9,17 +9,14 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 
 #include "console/ansi_terminal.h"
 #include "console/answer_input.h"
-#include "console/keys.h"
-#include "console/pipe_keys.h"
+#include "console/console_session.h"
 #include "console/screen.h"
 #include "console/signals.h"
 #include "console/tty.h"
-#include "console/tty_keys.h"
 #include "files/failure.h"
 
 namespace tolvan {
@@ -106,24 +103,13 @@ int Run(const Scenario& scenario) {
   if (!CheckConsoleSize()) return 1;
   InstallSignalHandlers();
   try {
-    std::unique_ptr<Terminal> terminal = OpenConsoleTerminal();
-    Screen screen(*terminal);
-    std::unique_ptr<KeySource> keys;
-    if (StdinIsTerminal()) {
-      keys = std::make_unique<TtyKeys>(TerminalInputFd(), &screen,
-                                       TtyKeys::LocaleIsUtf8());
-    } else {
-      keys = std::make_unique<PipeKeys>(0, &screen);
-    }
+    ConsoleSession session = OpenConsoleSession();
+    Screen& screen = *session.screen;
     AnswerHooks hooks;
     hooks.closeChannels = [] {};
-    hooks.exitProgram = [&screen](int status) {
-      screen.Flush();
-      RestoreTerminal();
-      std::exit(status);
-    };
-    hooks.bothTerminals = StdinIsTerminal() && StdoutIsTerminal();
-    AnswerInput input(screen, *keys, hooks);
+    hooks.exitProgram = [&screen](int status) { EndProcess(screen, status); };
+    hooks.bothTerminals = session.bothTerminals;
+    AnswerInput input(screen, *session.keys, hooks);
     Console console{screen, input};
     scenario(console);
     screen.Flush();
