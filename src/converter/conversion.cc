@@ -1,0 +1,211 @@
+// The index conversion: sections, file lines and continuation lines of the
+// index turned into the import file's header, path lines and entry pairs.
+#include "converter/conversion.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "files/channels.h"
+#include "files/failure.h"
+#include "text/text.h"
+
+namespace tolvan {
+namespace {
+
+constexpr int kIndexChannel = 2;
+constexpr int kImportChannel = 3;
+constexpr std::int64_t kTickInterval = 1024;
+constexpr int kLinesAfterPath = 3;
+constexpr std::string_view kPathMark = "PATH: \\";
+
+bool IsBlankLine(std::string_view line) {
+  return line.find_first_not_of(' ') == std::string_view::npos;
+}
+
+bool StartsWith(std::string_view text, std::string_view head) {
+  return text.substr(0, head.size()) == head;
+}
+
+// As TrimBlanks, without copying: the conversion trims every line it takes.
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// One pass over the index. An entry is gathered from its file line and the
+// continuation lines after it, and written when the next file line, the
+// section's "--" line or the end of the index shows that it is complete.
+class Conversion {
+ public:
+  Conversion(Channels& channels, const Settings& settings, Counters& counters,
+             ProgressNotice& notice)
+      : channels_(channels),
+        settings_(settings),
+        counters_(counters),
+        notice_(notice) {}
+
+  void Run() {
+    WriteHeader();
+    while (SeekPath() && ConvertSection()) {
+    }
+    notice_.NoticeEndOfIndex();
+    WritePending();
+  }
+
+ private:
+  // Reads the next index line into line_; false at the end of the index.
+  bool Read() {
+    try {
+      line_ = channels_.ReadLine(kIndexChannel);
+    } catch (const Failure& failure) {
+      if (failure.code() == FailureCode::kInputPastEndOfFile) return false;
+      throw;
+    }
+    ++counters_.linesRead;
+    if (counters_.linesRead % kTickInterval == 0) notice_.Tick();
+    return true;
+  }
+
+  void Write(std::string_view text) {
+    channels_.WriteLine(kImportChannel, text);
+  }
+
+  void WriteHeader() {
+    const Settings& s = settings_;
+    Write(JoinText({"#NAME: ", s.nameFirstColumn, "-", s.nameLastColumn}));
+    Write(JoinText({"#SIZE: ", s.sizeFirstColumn, "-", s.sizeLastColumn}));
+    Write(JoinText({"#CDROM: ", s.driveLetter}));
+    Write(JoinText({"#INIT: ", s.initPath}));
+    Write(JoinText({"#BASE: ", s.filebaseNumber}));
+    Write(JoinText({"#AREA: ", s.areaLetter}));
+    Write(JoinText({"PATH[", "0]: ", s.driveLetter, ":\\"}));
+    counters_.linesWritten = 7;
+    counters_.pathCount = 1;
+  }
+
+  // Skips to the next path line, writes it, reports progress and skips the
+  // three lines after it. False when the index ends first.
+  bool SeekPath() {
+    std::string trimmed;
+    do {
+      if (!Read()) return false;
+      trimmed = TrimBlanks(line_);
+    } while (UpperCase(LeftPart(trimmed, static_cast<int>(kPathMark.size()))) !=
+             kPathMark);
+    // From the backslash on, less one trailing separator.
+    std::string_view path =
+        std::string_view(trimmed).substr(kPathMark.size() - 1);
+    if (path.ends_with('\\') || path.ends_with('/')) path.remove_suffix(1);
+    Write(JoinText({"PATH[", TrimLeft(IntegerText(counters_.pathCount)),
+                    "]: ", settings_.driveLetter, ":", path}));
+    ++counters_.linesWritten;
+    ++counters_.pathCount;
+    notice_.NoticeProgress(counters_.linesRead);
+    for (int i = 0; i < kLinesAfterPath; ++i) {
+      if (!Read()) return false;
+    }
+    return true;
+  }
+
+  // Takes the lines of one section up to its "--" line, each by its first two
+  // bytes as read. A line of blanks only is no continuation: it belongs to no
+  // entry and ends none. False when the index ends first.
+  bool ConvertSection() {
+    for (;;) {
+      if (!Read()) return false;
+      if (IsBlankLine(line_)) continue;
+      if (StartsWith(line_, "  ")) {
+        TakeContinuation();
+      } else if (StartsWith(line_, "--")) {
+        WritePending();
+        return true;
+      } else {
+        TakeFileLine();
+      }
+    }
+  }
+
+  // The name-and-size part is the first sizeLastColumn bytes of the trimmed
+  // line; the description starts at descriptionColumn of the line as read.
+  void TakeFileLine() {
+    WritePending();
+    if (!nameLength_) TakeColumnSettings();
+    const std::string_view trimmed = Trimmed(line_);
+    entryName_.assign(
+        trimmed.substr(0, static_cast<std::size_t>(*nameLength_)));
+    const std::string_view line = line_;
+    const std::string_view description =
+        Trimmed(line.substr(std::min(line.size(), descriptionStart_), kToEnd));
+    entryDescription_.assign("#DESC: ");
+    if (!description.empty() && description[0] >= '0' &&
+        description[0] <= '9') {
+      entryDescription_ += '_';
+    }
+    AppendText(entryDescription_, description);
+    pending_ = true;
+  }
+
+  // Takes the column settings as numbers. The cuts of an empty text raise
+  // what LeftPart and MidPart raise for these columns on any line.
+  void TakeColumnSettings() {
+    const int length = RoundToInt(NumericValue(settings_.sizeLastColumn));
+    LeftPart("", length);
+    const int column = RoundToInt(NumericValue(settings_.descriptionColumn));
+    MidPart("", column);
+    nameLength_ = length;
+    descriptionStart_ = static_cast<std::size_t>(column - 1);
+  }
+
+  // Adds a blank and the trimmed line, less a leading bar that a blank
+  // follows. The line holds more than blanks, so the description never ends
+  // in a blank and needs no trimming afterwards. A continuation with no file
+  // line before it in its section belongs to nothing and is dropped.
+  void TakeContinuation() {
+    if (!pending_) return;
+    const std::string_view text = Trimmed(line_);
+    if (StartsWith(text, "| ")) {
+      AppendText(entryDescription_, text.substr(1));
+    } else {
+      piece_.assign(" ");
+      piece_.append(text);
+      AppendText(entryDescription_, piece_);
+    }
+  }
+
+  void WritePending() {
+    if (!pending_) return;
+    Write(entryDescription_);
+    Write(entryName_);
+    ++counters_.fileEntries;
+    counters_.linesWritten += 2;
+    pending_ = false;
+  }
+
+  Channels& channels_;
+  const Settings& settings_;
+  Counters& counters_;
+  ProgressNotice& notice_;
+
+  std::string line_;
+  std::string entryName_;
+  std::string entryDescription_;
+  // An entry of this section that is not written yet.
+  bool pending_ = false;
+  std::string piece_;
+  // The column settings as numbers, taken at the first file line.
+  std::optional<int> nameLength_;
+  std::size_t descriptionStart_ = 0;
+};
+
+}  // namespace
+
+void ConvertIndex(Channels& channels, const Settings& settings,
+                  Counters& counters, ProgressNotice& notice) {
+  Conversion(channels, settings, counters, notice).Run();
+}
+
+}  // namespace tolvan
