@@ -1,0 +1,316 @@
+// Tests of the index conversion: fixture indexes through the real file layer,
+// failures of settings, media and callers, and counters past 16 bits.
+#include "converter/conversion.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "converter/settings.h"
+#include "files/channels.h"
+#include "files/failure.h"
+#include "files/memory_host.h"
+#include "files/posix_host.h"
+
+namespace tolvan {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = fs::path(TOLVAN_FIXTURE_DIR) / "convert";
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct RecordingNotice : ProgressNotice {
+  void NoticeProgress(std::int64_t linesRead) override {
+    progress.push_back(linesRead);
+  }
+  std::vector<std::int64_t> progress;
+};
+
+// A host folder for one test, removed afterwards.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern =
+        (fs::temp_directory_path() / "convert.XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Converts a fixture index with PosixHost: the index, copied under an 8.3
+// name, on drive I:, the output on drive O:. Returns the output's bytes.
+std::string ConvertFixture(const std::string& name, const Settings& settings,
+                           Counters& counters) {
+  TempFolder in;
+  TempFolder out;
+  fs::copy_file(kFixtures / (name + ".txt"), in.path() / "INDEX.TXT");
+  PosixHost host({{'I', in.path().string()}, {'O', out.path().string()}}, 'I');
+  Channels channels(host);
+  channels.OpenInput(2, "I:\\INDEX.TXT");
+  channels.OpenOutput(3, "O:\\F.DIR");
+  channels.SetLineWidth(3, 132);
+  RecordingNotice notice;
+  ConvertIndex(channels, settings, counters, notice);
+  channels.CloseChannels({2, 3});
+  return FileBytes(out.path() / "F.DIR");
+}
+
+struct FixtureCase {
+  const char* name;
+  Counters counters;  // linesRead, linesWritten, pathCount, fileEntries
+};
+
+const FixtureCase kFixtureCases[] = {
+    {"continuation_many", {11, 12, 2, 2}},
+    {"continuation_bar", {12, 12, 2, 2}},
+    {"orphan_continuation", {16, 13, 3, 2}},
+    {"blank_line_in_section", {14, 12, 2, 2}},
+    {"path_trailing_separator", {33, 15, 7, 1}},
+    {"end_without_section_end", {8, 12, 2, 2}},
+    {"end_after_section_end", {8, 10, 2, 1}},
+    {"no_path_line", {7, 7, 1, 0}},
+    {"empty", {0, 7, 1, 0}},
+    {"stray_control_bytes", {9, 16, 2, 4}},
+    {"long_line", {7, 10, 2, 1}},
+    {"realistic", {38, 27, 5, 8}},
+};
+
+TEST(ConvertIndexTest, FixturesGiveTheirExpectedOutput) {
+  for (const FixtureCase& row : kFixtureCases) {
+    SCOPED_TRACE(row.name);
+    Counters counters;
+    const std::string output = ConvertFixture(row.name, Settings(), counters);
+    EXPECT_EQ(output, FileBytes(kFixtures / (std::string(row.name) + ".DIR")));
+    EXPECT_EQ(counters.linesRead, row.counters.linesRead);
+    EXPECT_EQ(counters.linesWritten, row.counters.linesWritten);
+    EXPECT_EQ(counters.pathCount, row.counters.pathCount);
+    EXPECT_EQ(counters.fileEntries, row.counters.fileEntries);
+  }
+}
+
+TEST(ConvertIndexTest, HeaderAndCutsFollowTheSettings) {
+  Settings settings;
+  settings.driveLetter = "G";
+  settings.nameLastColumn = "8";
+  settings.sizeFirstColumn = "10";
+  settings.sizeLastColumn = "12.5";  // written as held, cut at 12
+  settings.descriptionColumn = "22";
+  settings.initPath = "C:\\BBS\\INIT.2";
+  settings.filebaseNumber = "17";
+  settings.areaLetter = "Z";
+  Counters counters;
+  EXPECT_EQ(ConvertFixture("custom_columns", settings, counters),
+            FileBytes(kFixtures / "custom_columns.DIR"));
+  EXPECT_EQ(counters.fileEntries, 2);
+}
+
+TEST(ConvertIndexTest, BinaryIndexConvertsToTheEnd) {
+  Counters counters;
+  std::string output;
+  ASSERT_NO_THROW(output = ConvertFixture("binary", Settings(), counters));
+  EXPECT_EQ(output.rfind(FileBytes(kFixtures / "empty.DIR"), 0), 0u);
+  EXPECT_NE(output.find("PATH[1]: F:\\BIN\r\n"), std::string::npos);
+  EXPECT_EQ(counters.pathCount, 2);
+}
+
+// An index in memory on drive C:, converted into C:\OUT.DIR.
+struct MemoryRun {
+  void Convert(const std::string& index, ProgressNotice& notice) {
+    host.PutFile("C:\\IN.TXT", index);
+    channels.OpenInput(2, "C:\\IN.TXT");
+    channels.OpenOutput(3, "C:\\OUT.DIR");
+    channels.SetLineWidth(3, 132);
+    ConvertIndex(channels, settings, counters, notice);
+  }
+  void Convert(const std::string& index) {
+    RecordingNotice notice;
+    Convert(index, notice);
+  }
+  // Closes both channels and gives the output's bytes.
+  std::string Output() {
+    channels.CloseAll();
+    return host.FileBytes("C:\\OUT.DIR");
+  }
+
+  MemoryHost host;
+  Channels channels{host};
+  Settings settings;
+  Counters counters;
+};
+
+// Runs the conversion and gives the number of the failure it raised, 0 for
+// none.
+int FailureOf(MemoryRun& run, const std::string& index) {
+  try {
+    run.Convert(index);
+  } catch (const Failure& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) text.append(line).append("\r\n");
+  return text;
+}
+
+const std::string kHeaderAndPath =
+    "#NAME: 1-12\r\n#SIZE: 14-22\r\n#CDROM: F\r\n"
+    "#INIT: D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1\r\n#BASE: 2\r\n#AREA: A\r\n"
+    "PATH[0]: F:\\\r\nPATH[1]: F:\\A\r\n";
+
+TEST(ConvertIndexMemoryTest,
+     ColumnSettingThatCannotBeCutFailsAtTheFirstFileLine) {
+  struct Row {
+    const char* name;
+    const char* sizeLastColumn;
+    const char* descriptionColumn;
+    int failure;
+  };
+  const Row rows[] = {
+      {"description column beyond 16 bits", "22", "40000", 6},
+      {"name length rounding beyond 16 bits", "32767.5", "33", 6},
+      {"negative name length", "-1", "33", 5},
+      {"description column 0", "22", "0", 5},
+  };
+  const std::string index =
+      Lines({"Path: \\A\\", "x", "y", "z", "--", "Path: \\B", "x", "y", "z",
+             "FILE.ZIP           1 01-01-96 Text", "MORE.ZIP"});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MemoryRun run;
+    run.settings.sizeLastColumn = row.sizeLastColumn;
+    run.settings.descriptionColumn = row.descriptionColumn;
+    EXPECT_EQ(FailureOf(run, index), row.failure);
+    EXPECT_EQ(run.counters.linesRead, 10);
+    EXPECT_EQ(run.counters.linesWritten, 9);
+    EXPECT_EQ(run.counters.fileEntries, 0);
+    const std::string output = run.Output();
+    EXPECT_TRUE(output.ends_with(
+        "#AREA: A\r\nPATH[0]: F:\\\r\nPATH[1]: F:\\A\r\nPATH[2]: F:\\B\r\n"))
+        << output;
+  }
+}
+
+TEST(ConvertIndexMemoryTest, ColumnSettingsAreNotTakenWithoutAFileLine) {
+  MemoryRun run;
+  run.settings.descriptionColumn = "40000";
+  run.Convert(Lines({"Path: \\A\\", "x", "y", "z", "--"}));
+  EXPECT_EQ(run.Output(), kHeaderAndPath);
+}
+
+TEST(ConvertIndexMemoryTest, NoticesComeAtPathLinesTicksAndTheEnd) {
+  MemoryRun run;
+  // Records the calls, and what was written when the end was noticed.
+  struct Notice : RecordingNotice {
+    explicit Notice(const Counters& c) : counters(c) {}
+    void Tick() override { ticks.push_back(counters.linesRead); }
+    void NoticeEndOfIndex() override {
+      ++ends;
+      entriesAtEnd = counters.fileEntries;
+    }
+    const Counters& counters;
+    std::vector<std::int64_t> ticks;
+    int ends = 0;
+    std::int64_t entriesAtEnd = -1;
+  } notice(run.counters);
+  std::string index = Lines({"preamble", "", "  Path: \\A\\", "x", "y", "z"});
+  for (int i = 0; i < 2000; ++i) index += Lines({"F.ZIP"});
+  index += Lines({"--", "Path: \\B\\", "x", "y", "z", "LAST.ZIP"});
+  run.Convert(index, notice);
+  EXPECT_EQ(notice.progress, (std::vector<std::int64_t>{3, 2008}));
+  EXPECT_EQ(notice.ticks, (std::vector<std::int64_t>{1024}));
+  EXPECT_EQ(notice.ends, 1);
+  EXPECT_EQ(notice.entriesAtEnd, 2000);
+  EXPECT_EQ(run.counters.fileEntries, 2001);
+}
+
+TEST(ConvertIndexMemoryTest, WhatATickThrowsEndsTheConversion) {
+  struct Stop {};
+  struct Notice : RecordingNotice {
+    void Tick() override { throw Stop(); }
+  } notice;
+  std::string index = Lines({"Path: \\A\\", "x", "y", "z"});
+  for (int i = 0; i < 1100; ++i) index += Lines({"F.ZIP"});
+  MemoryRun run;
+  EXPECT_THROW(run.Convert(index, notice), Stop);
+  EXPECT_EQ(run.counters.linesRead, 1024);
+  // Line 1024 is read but not yet taken; each file line writes the one
+  // before it.
+  EXPECT_EQ(run.counters.fileEntries, 1018);
+}
+
+TEST(ConvertIndexMemoryTest, RefusedReadIsNotTakenForTheEnd) {
+  MemoryRun run;
+  run.host.RefuseNextRead(Refusal::kSharing);
+  EXPECT_EQ(FailureOf(run, Lines({"Path: \\A\\", "x", "y", "z", "F.ZIP"})), 70);
+  EXPECT_EQ(run.counters.linesRead, 0);
+  EXPECT_EQ(run.counters.linesWritten, 7);
+  EXPECT_EQ(run.counters.fileEntries, 0);
+}
+
+TEST(ConvertIndexMemoryTest, FullMediumKeepsTheBlocksWrittenBeforeIt) {
+  std::string index = Lines({"Path: \\A\\", "x", "y", "z"});
+  for (int i = 0; i < 200; ++i) {
+    index +=
+        Lines({"FILE" + std::to_string(i) + ".ZIP     1234 01-01-96 A file"});
+  }
+  index += Lines({"--"});
+  MemoryRun unlimited;
+  unlimited.Convert(index);
+  const std::string complete = unlimited.Output();
+  ASSERT_GT(complete.size(), 3 * Channels::kBlockSize);
+
+  MemoryRun run;
+  run.host.SetFreeSpace(2 * Channels::kBlockSize);
+  EXPECT_EQ(FailureOf(run, index), 61);
+  EXPECT_FALSE(run.channels.IsOpen(3));
+  EXPECT_LT(run.counters.fileEntries, 200);
+  EXPECT_EQ(run.Output(), complete.substr(0, 2 * Channels::kBlockSize));
+}
+
+TEST(ConvertIndexMemoryTest, MillionLineIndexCountsPast16Bits) {
+  // 50,000 sections of 20 lines: a path line, three skipped, 15 files, "--".
+  constexpr int kSections = 50000;
+  const std::string entry = "#DESC: \r\nF\r\n";
+  std::string index;
+  index.reserve(kSections * 70);
+  for (int s = 0; s < kSections; ++s) {
+    index += "Path: \\S\\\r\nx\r\ny\r\nz\r\n";
+    for (int f = 0; f < 15; ++f) index += "F\r\n";
+    index += "--\r\n";
+  }
+  index += "after the last section\r\n";
+  MemoryRun run;
+  run.Convert(index);
+  EXPECT_EQ(run.counters.linesRead, 1000001);
+  EXPECT_EQ(run.counters.pathCount, kSections + 1);
+  EXPECT_EQ(run.counters.fileEntries, 15 * kSections);
+  EXPECT_EQ(run.counters.linesWritten, 7 + kSections + 2 * 15 * kSections);
+  std::string lastSection = "PATH[50000]: F:\\S\r\n";
+  for (int f = 0; f < 15; ++f) lastSection += entry;
+  const std::string output = run.Output();
+  EXPECT_TRUE(output.ends_with(lastSection));
+  // The header's 109 bytes, path lines of 15 + digits bytes, the entries.
+  const std::size_t pathBytes =
+      9 * 15 + 90 * 16 + 900 * 17 + 9000 * 18 + 40001 * 19;
+  EXPECT_EQ(output.size(), 109 + pathBytes + entry.size() * 15 * kSections);
+}
+
+}  // namespace
+}  // namespace tolvan
