@@ -219,6 +219,12 @@ bool PtySession::Start(const SessionOptions& options) {
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
+  int input[2] = {-1, -1};
+  if (options.pipedInput && pipe(input) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return false;
+  }
+
   pid_ = fork();
   if (pid_ < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
@@ -229,6 +235,11 @@ bool PtySession::Start(const SessionOptions& options) {
     int slave = dup(slave_);
     close(slave_);
     if (login_tty(slave) != 0) _exit(126);
+    if (options.pipedInput) {
+      close(input[1]);
+      if (dup2(input[0], STDIN_FILENO) < 0) _exit(126);
+      close(input[0]);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -239,6 +250,18 @@ bool PtySession::Start(const SessionOptions& options) {
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
+  }
+  if (options.pipedInput) {
+    close(input[0]);
+    const std::string& bytes = *options.pipedInput;
+    size_t written = 0;
+    while (written < bytes.size()) {
+      ssize_t n = write(input[1], bytes.data() + written, bytes.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      written += static_cast<size_t>(n);
+    }
+    close(input[1]);
   }
   return true;
 }

@@ -28,6 +28,10 @@ struct SessionOptions {
   std::string cwd;
   int rows = 25;
   int columns = 80;
+  /// When set, standard input is a pipe that holds these bytes (at most the
+  /// pipe's capacity, 64 KiB) and then ends; standard output and standard
+  /// error stay the terminal.
+  std::optional<std::string> pipedInput;
 };
 
 /// What the emulated terminal shows of its cursor. Rows and columns 1-based.

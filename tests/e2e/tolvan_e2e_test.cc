@@ -1,0 +1,606 @@
+// End-to-end tests of the tolvan program: its screens in a pseudo-terminal,
+// the import file it writes, and how each run ends.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pty_session.h"
+
+namespace tolvan {
+namespace {
+
+constexpr char kProgram[] = TOLVAN_BINARY_DIR "/tolvan";
+constexpr char kSampleDir[] = TOLVAN_SAMPLE_DIR;
+constexpr char kExpectedSample[] = TOLVAN_FIXTURE_DIR "/run/sample.DIR";
+constexpr char kPause[] = "Press <Return> when ready...";
+constexpr int kQuestions = 11;
+
+// The prompt of each question, "? " included, as the default drive letter
+// `drive` makes it.
+std::string Prompt(int question, char drive = 'F') {
+  const std::string letter(1, drive);
+  switch (question) {
+    case 1: return "Enter CD-ROM drive letter? [F]? ";
+    case 2: return "Input file? [" + letter + ":\\00_Index.txt]? ";
+    case 3: return "Enter column number which starts file name? [1]? ";
+    case 4: return "Enter ending column number for file name? [12]? ";
+    case 5: return "Enter starting column number of file size? [14]? ";
+    case 6: return "Enter ending column number for file size? [22]? ";
+    case 7: return "Enter starting column number for description? [33]? ";
+    case 8: return "Enter INIT path? [D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1]? ";
+    case 9: return "Enter filebase? [2]? ";
+    case 10: return "Enter starting filebase area letter? [A]? ";
+    case 11: return "Output file? [" + letter + ".DIR]? ";
+  }
+  return "";
+}
+
+int QuestionRow(int question) { return 7 + question; }
+
+// A prompt as a row shows it: without its trailing blank.
+std::string Trimmed(const std::string& prompt) {
+  return prompt.substr(0, prompt.find_last_not_of(' ') + 1);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Each run gets a fresh working directory as drive C: and the sample CD-ROM
+// root as drive F:.
+class TolvanE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = (std::filesystem::temp_directory_path() / "tolvan_e2e_XXXXXX")
+                  .string();
+    ASSERT_NE(mkdtemp(folder_.data()), nullptr);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  bool Start(std::vector<std::string> env = {},
+             std::optional<std::string> pipedInput = std::nullopt) {
+    SessionOptions options;
+    options.argv = {kProgram};
+    options.env = {std::string("TOLVAN_DRIVE_F=") + kSampleDir};
+    options.env.insert(options.env.end(), env.begin(), env.end());
+    options.cwd = folder_;
+    options.pipedInput = std::move(pipedInput);
+    return session_->Start(options);
+  }
+
+  // The Return pause waits on `row`.
+  bool WaitForPause(int row) {
+    return session_->WaitForScreen([&] {
+      CursorInfo cursor = session_->Cursor();
+      return session_->RowText(row) == kPause && cursor.visible &&
+             cursor.row == row && cursor.column == 29;
+    });
+  }
+
+  // The question waits for its answer on its own row, editing right after
+  // its prompt.
+  bool WaitForQuestion(int question, char drive = 'F') {
+    const std::string prompt = Prompt(question, drive);
+    const int row = QuestionRow(question);
+    return session_->WaitForScreen([&] {
+      CursorInfo cursor = session_->Cursor();
+      return session_->RowText(row).rfind(Trimmed(prompt), 0) == 0 &&
+             cursor.visible && cursor.row == row &&
+             cursor.column == static_cast<int>(prompt.size()) + 1;
+    });
+  }
+
+  void Answer(int question, const std::string& text, char drive = 'F') {
+    ASSERT_TRUE(WaitForQuestion(question, drive))
+        << "question " << question << "\n" << session_->ScreenText();
+    session_->Send(text + "\r");
+  }
+
+  void PassTitle() {
+    ASSERT_TRUE(WaitForPause(19)) << session_->ScreenText();
+    session_->Send("\r");
+  }
+
+  // Answers every question with its default from `first` on.
+  void AcceptDefaults(int first = 1) {
+    for (int question = first; question <= kQuestions; ++question) {
+      Answer(question, "");
+    }
+  }
+
+  void ExpectCleanEnd(int status) {
+    EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(status))
+        << session_->ScreenText();
+    std::string difference;
+    EXPECT_TRUE(session_->TermiosRestored(&difference)) << difference;
+    EXPECT_TRUE(session_->Cursor().visible);
+  }
+
+  void ExpectBlankRows(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+      EXPECT_EQ(session_->RowText(row), "") << "row " << row << "\n"
+                                           << session_->ScreenText();
+    }
+  }
+
+  // The cells' glyphs, one byte each: ASCII as itself, any other glyph '?'.
+  std::string Cells(int row, int first, int last) {
+    std::string text;
+    for (int column = first; column <= last; ++column) {
+      char32_t glyph = session_->CellGlyph(row, column);
+      text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
+    }
+    return text;
+  }
+
+  std::string OutputFile(const std::string& name = "F.DIR") {
+    return ReadFile(folder_ + "/" + name);
+  }
+
+  std::string folder_;
+  std::unique_ptr<PtySession> session_ = std::make_unique<PtySession>();
+};
+
+// --- Title screen -----------------------------------------------------------
+
+class TolvanTitleScreenTest : public TolvanE2eTest {};
+
+TEST_F(TolvanTitleScreenTest, BandBoxAndTextsInTheirCellsAndColours) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(WaitForPause(19)) << session_->ScreenText();
+
+  auto glyphAt = [&](int row, int column) -> char32_t {
+    const bool box = row >= 2 && row <= 4 && column >= 5 && column <= 76;
+    const bool shadow = (row == 5 && column >= 7 && column <= 78) ||
+                        (row >= 3 && row <= 4 && column >= 77 && column <= 78);
+    if (shadow) return U'\u2591';
+    if (!box) return U'\u2592';
+    if (row == 3) return column == 5 || column == 76 ? U'\u2551' : 0;
+    if (column == 5) return row == 2 ? U'\u2554' : U'\u255A';
+    if (column == 76) return row == 2 ? U'\u2557' : U'\u255D';
+    return U'\u2550';
+  };
+  for (int row = 1; row <= 6; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      char32_t expected = glyphAt(row, column);
+      if (expected == 0) continue;  // inside the box: blanks and the title
+      if (session_->CellGlyph(row, column) != expected) {
+        ADD_FAILURE() << "glyph at " << row << "," << column << "\n"
+                      << session_->ScreenText();
+        return;
+      }
+    }
+  }
+  for (int row = 2; row <= 4; ++row) {
+    for (int column = 5; column <= 76; ++column) {
+      if (session_->CellForeground(row, column) != 0 ||
+          session_->CellBackground(row, column) != 3) {
+        ADD_FAILURE() << "box colour at " << row << "," << column;
+        return;
+      }
+    }
+  }
+  const std::string title =
+      "TOLVAN V1.0b -- Trevanic Software's \"00_Index\" Converter";
+  EXPECT_EQ(Cells(3, 6, 75), std::string(7, ' ') + title + std::string(7, ' '))
+      << "the title from column 13, blanks around it";
+
+  EXPECT_EQ(session_->RowText(7), "");
+  EXPECT_EQ(session_->RowText(8),
+            "This program reads the '00_Index.txt' file found in the root "
+            "directory of");
+  EXPECT_EQ(session_->RowText(12), "into the new filebase.");
+  EXPECT_EQ(session_->RowText(14),
+            "     Note:  Press <Return> on queries to accept the bracketed "
+            "[defaults].");
+  struct Colour {
+    const char* name;
+    int row, column, foreground;
+  } colours[] = {
+      {"description", 8, 1, 7}, {"note", 14, 6, 14}, {"first contact", 16, 9, 11},
+      {"second contact", 17, 9, 11}, {"pause", 19, 1, 7},
+  };
+  for (const Colour& colour : colours) {
+    SCOPED_TRACE(colour.name);
+    EXPECT_EQ(session_->CellForeground(colour.row, colour.column), colour.foreground);
+    EXPECT_EQ(session_->CellBackground(colour.row, colour.column), 0);
+  }
+  for (int row : {16, 17}) {
+    SCOPED_TRACE("contact row " + std::to_string(row));
+    std::string text = session_->RowText(row);
+    EXPECT_EQ(text.rfind(std::string(8, ' ') + "[", 0), 0u) << text;
+    EXPECT_EQ(text.back(), ']') << text;
+  }
+  for (int row : {13, 15, 18}) EXPECT_EQ(session_->RowText(row), "") << row;
+}
+
+TEST_F(TolvanTitleScreenTest, PauseBlanksTheWorkingAreaAndKeepsTheBox) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(WaitForPause(19)) << session_->ScreenText();
+  std::vector<std::string> top;
+  for (int row = 1; row <= 7; ++row) top.push_back(session_->RowText(row));
+  session_->Send("\r");
+  ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
+  for (int row = 1; row <= 7; ++row) {
+    EXPECT_EQ(session_->RowText(row), top[row - 1]) << "row " << row;
+  }
+  EXPECT_EQ(session_->CellBackground(3, 40), 3);
+  ExpectBlankRows(9, 24);
+}
+
+// --- Setup dialogue ---------------------------------------------------------
+
+class TolvanDialogueTest : public TolvanE2eTest {};
+
+TEST_F(TolvanDialogueTest, EveryQuestionOnItsRowWithItsDefault) {
+  ASSERT_TRUE(Start());
+  PassTitle();
+  for (int question = 1; question <= kQuestions; ++question) {
+    ASSERT_TRUE(WaitForQuestion(question)) << session_->ScreenText();
+    EXPECT_EQ(session_->RowText(QuestionRow(question)), Trimmed(Prompt(question)));
+    session_->Send("\r");
+  }
+  ASSERT_TRUE(WaitForPause(22)) << session_->ScreenText();
+  session_->Send("\r");
+  ExpectCleanEnd(0);
+}
+
+TEST_F(TolvanDialogueTest, DefaultsOfIndexAndOutputFollowTheDriveLetter) {
+  ASSERT_TRUE(Start({std::string("TOLVAN_DRIVE_G=") + kSampleDir}));
+  PassTitle();
+  Answer(1, " g ");
+  for (int question = 2; question <= kQuestions; ++question) {
+    Answer(question, "", 'G');
+  }
+  ASSERT_TRUE(WaitForPause(22)) << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(10), "     Lines read: 113   [G:\\00_Index.txt]");
+  EXPECT_EQ(session_->RowText(11), "  Lines written: 75   [G.DIR]");
+  session_->Send("\r");
+  ExpectCleanEnd(0);
+  std::string output = OutputFile("G.DIR");
+  EXPECT_NE(output.find("\r\n#CDROM: G\r\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("\r\nPATH[0]: G:\\\r\n"), std::string::npos);
+  EXPECT_NE(output.find("PATH[12]: G:\\OS2\\DOCS\r\n"), std::string::npos);
+}
+
+// A rejected answer shows its message two rows below the question, which is
+// then asked again on its own row; a good answer moves on.
+TEST_F(TolvanDialogueTest, RejectedAnswerShowsMessageAndAsksAgain) {
+  struct Case {
+    const char* name;
+    int question;
+    const char* answer;
+    const char* message;
+  } cases[] = {
+      {"letter not A to Z", 1, "7", "Not valid input."},
+      {"name start below 1", 3, "0", "Input out of range (use 1 thru 80)."},
+      {"name end past start + 12", 4, "14", "Input out of range."},
+      {"size start not a number", 5, "abc", "Input out of range (use 1 thru 80)."},
+      {"size end not after start", 6, "14", "Input out of range."},
+      {"description not after size", 7, "22", "Must be greater than 22."},
+      {"filebase above 255", 9, "256", "Input out of range (use 1 thru 255)."},
+      {"area not a letter", 10, "1", "Input out of range (use A thru Z)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session_ = std::make_unique<PtySession>();
+    ASSERT_TRUE(Start());
+    PassTitle();
+    for (int question = 1; question < c.question; ++question) Answer(question, "");
+    Answer(c.question, c.answer);
+    const int row = QuestionRow(c.question);
+    ASSERT_TRUE(session_->WaitForText(row + 2, c.message)) << session_->ScreenText();
+    EXPECT_EQ(session_->RowText(row + 2), c.message);
+    ASSERT_TRUE(WaitForQuestion(c.question)) << session_->ScreenText();
+    EXPECT_EQ(session_->RowText(row), Prompt(c.question) + c.answer)
+        << "the rejected answer stays until typed over";
+    session_->Send("\r");
+    ASSERT_TRUE(WaitForQuestion(c.question + 1)) << session_->ScreenText();
+    session_->Kill(SIGTERM);
+    session_->WaitExit();
+  }
+}
+
+// --- Progress and completion report ----------------------------------------
+
+class TolvanReportTest : public TolvanE2eTest {};
+
+TEST_F(TolvanReportTest, SampleRunReportsCountersAndWritesTheImportFile) {
+  ASSERT_TRUE(Start());
+  PassTitle();
+  AcceptDefaults();
+  ASSERT_TRUE(WaitForPause(22)) << session_->ScreenText();
+  const char* const rows[] = {
+      "",
+      "Finished writing file 'F.DIR'",
+      "     Lines read: 113   [F:\\00_Index.txt]",
+      "  Lines written: 75   [F.DIR]",
+      "     Path count: 13",
+      "   File entries: 28",
+      "",
+      "The newly created file 'F.DIR', can now be used with Gilmore",
+      "Systems' Magnum BBS MAGFILE utility.  You should edit this new file and",
+      "sprinkle it with '#AREA: a' statements, where 'a' is a file area, should",
+      "you want to spread the files around from area to area.  The file desc-",
+      "riptions precede their names, so area descriptors should be placed just",
+      "before the '#DESC:' keyword.",
+      "",
+      kPause,
+  };
+  for (int row = 8; row <= 22; ++row) {
+    EXPECT_EQ(session_->RowText(row), rows[row - 8]) << "row " << row;
+  }
+  ExpectBlankRows(23, 24);
+  EXPECT_EQ(session_->CellGlyph(1, 1), U'\u2592') << "the title band stays";
+  EXPECT_EQ(session_->CellForeground(10, 1), 7);
+  for (int row = 15; row <= 20; ++row) {
+    EXPECT_EQ(session_->CellForeground(row, 1), 3) << "advice row " << row;
+  }
+  EXPECT_EQ(session_->CellForeground(22, 1), 7);
+
+  session_->Send("\r");
+  ExpectCleanEnd(0);
+  EXPECT_EQ(OutputFile(), ReadFile(kExpectedSample));
+}
+
+// --- Failure dispatch: back to the first question ---------------------------
+
+// A failed open shows its message below the progress rows; after the pause
+// the dialogue starts again, and a second pass with the defaults completes.
+TEST_F(TolvanE2eTest, FailedOpenLeadsBackToTheFirstQuestion) {
+  struct Case {
+    const char* name;
+    int question;
+    const char* answer;
+    const char* indexPath;
+    const char* message;
+  } cases[] = {
+      {"missing index", 2, "F:\\NOPE.TXT", "F:\\NOPE.TXT", "File not found."},
+      {"unmapped index drive", 1, "Q", "Q:\\00_Index.txt", "Device unavailable."},
+      // The index is open when the output open fails; the restart must not
+      // find it still open.
+      {"unmapped output drive", 11, "Q:\\OUT.DIR", "F:\\00_Index.txt",
+       "Device unavailable."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session_ = std::make_unique<PtySession>();
+    std::filesystem::remove(folder_ + "/F.DIR");
+    ASSERT_TRUE(Start());
+    PassTitle();
+    for (int question = 1; question <= kQuestions; ++question) {
+      char drive = c.question == 1 && question > 1 ? c.answer[0] : 'F';
+      Answer(question, question == c.question ? c.answer : "", drive);
+    }
+    ASSERT_TRUE(WaitForPause(12)) << session_->ScreenText();
+    EXPECT_EQ(session_->RowText(8), std::string("Processing file: ") + c.indexPath);
+    EXPECT_EQ(session_->RowText(9), "           Line: 0");
+    EXPECT_EQ(session_->RowText(10), "");
+    EXPECT_EQ(session_->RowText(11), c.message);
+
+    session_->Send("\r");
+    ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
+    EXPECT_EQ(session_->RowText(8), Trimmed(Prompt(1)));
+    ExpectBlankRows(9, 24);
+    AcceptDefaults(1);
+    ASSERT_TRUE(WaitForPause(22)) << session_->ScreenText();
+    EXPECT_EQ(session_->RowText(9), "Finished writing file 'F.DIR'");
+    session_->Send("\r");
+    ExpectCleanEnd(0);
+    EXPECT_EQ(OutputFile(), ReadFile(kExpectedSample));
+  }
+}
+
+// --- Failure dispatch: "Error" and the number, then the end ----------------
+
+TEST_F(TolvanE2eTest, OtherFailuresShowErrorAndNumberThenEnd) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+    const char* output;
+    const char* error;
+  } cases[] = {
+      {"missing output folder", {}, "C:\\NODIR\\OUT.DIR", "Error 76 "},
+      // The sample's import file is far bigger than one 512-byte buffer.
+      {"disk full", {"TOLVAN_DRIVE_D=/dev"}, "D:\\FULL", "Error 61 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session_ = std::make_unique<PtySession>();
+    ASSERT_TRUE(Start(c.env));
+    PassTitle();
+    for (int question = 1; question < kQuestions; ++question) Answer(question, "");
+    Answer(kQuestions, c.output);
+    ASSERT_TRUE(WaitForPause(13)) << session_->ScreenText();
+    EXPECT_EQ(session_->RowText(8), "Processing file: F:\\00_Index.txt");
+    EXPECT_EQ(session_->RowText(10), "");
+    EXPECT_EQ(Cells(11, 1, 9), c.error) << session_->ScreenText();
+    EXPECT_EQ(session_->RowText(12), "");
+    session_->Send("\r");
+    ExpectCleanEnd(0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/NODIR"));
+}
+
+// --- Break, signals and piped answers --------------------------------------
+
+TEST_F(TolvanE2eTest, CtrlCAtAQuestionBreaksAndWaitsForAKey) {
+  ASSERT_TRUE(Start());
+  PassTitle();
+  Answer(1, "");
+  ASSERT_TRUE(WaitForQuestion(2)) << session_->ScreenText();
+  session_->Send("ab\x03");
+  ASSERT_TRUE(session_->WaitForText(10, "Hit any key to return to system"))
+      << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(9), Prompt(2) + "ab*Break*");
+  session_->Pump(700);
+  EXPECT_TRUE(session_->Running()) << "the break waits for a key";
+  session_->Send("x");
+  ExpectCleanEnd(0);
+}
+
+// A termination signal ends the run at once with 128 + its number; a file
+// still open keeps every line written.
+TEST_F(TolvanE2eTest, TerminationSignalEndsTheRunAndKeepsTheOutput) {
+  struct Case {
+    const char* name;
+    int signal;
+    bool atFinalPause;
+  } cases[] = {
+      {"SIGTERM at the first question", SIGTERM, false},
+      {"SIGHUP at the first question", SIGHUP, false},
+      {"SIGTERM at the final pause", SIGTERM, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session_ = std::make_unique<PtySession>();
+    std::filesystem::remove(folder_ + "/F.DIR");
+    ASSERT_TRUE(Start());
+    PassTitle();
+    if (c.atFinalPause) {
+      AcceptDefaults();
+      ASSERT_TRUE(WaitForPause(22)) << session_->ScreenText();
+    } else {
+      ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
+    }
+    session_->Kill(c.signal);
+    ExpectCleanEnd(128 + c.signal);
+    if (c.atFinalPause) {
+      EXPECT_EQ(OutputFile(), ReadFile(kExpectedSample));
+    }
+  }
+}
+
+TEST_F(TolvanE2eTest, PipedAnswersThatRunOutEndAsAnUnhandledFailure) {
+  // The title pause and three answers; the fourth question meets the end.
+  ASSERT_TRUE(Start({}, std::string("\r\n\r\n\r\n\r\n")));
+  EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(255)) << session_->ScreenText();
+  std::string difference;
+  EXPECT_TRUE(session_->TermiosRestored(&difference)) << difference;
+
+  std::string cells;
+  for (int row = 1; row <= 24; ++row) cells += Cells(row, 1, 80);
+  static const std::regex report(
+      "Input past end of file in line No line number in module TOLVAN   at "
+      "address [0-9A-F]{4}:[0-9A-F]{4}");
+  EXPECT_TRUE(std::regex_search(cells, report)) << session_->ScreenText();
+  EXPECT_EQ(session_->ScreenText().find("Hit any key"), std::string::npos)
+      << "standard input is not the terminal";
+  EXPECT_EQ(session_->RowText(11).rfind(Trimmed(Prompt(4)), 0), 0u)
+      << "three answers taken\n" << session_->ScreenText();
+}
+
+TEST_F(TolvanE2eTest, WholeRunWithPipedAnswersWritesTheImportFile) {
+  // Answer files come with CR LF or with LF alone; both end each answer.
+  for (const char* lineEnd : {"\r\n", "\n"}) {
+    SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
+    session_ = std::make_unique<PtySession>();
+    std::string answers;
+    for (int line = 0; line < kQuestions + 2; ++line) answers += lineEnd;
+    ASSERT_TRUE(Start({}, answers));
+    ExpectCleanEnd(0);
+    EXPECT_EQ(OutputFile(), ReadFile(kExpectedSample));
+  }
+}
+
+// --- Command line -----------------------------------------------------------
+
+struct Captured {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with standard output and standard error in files of
+// `folder`, standard input empty.
+Captured RunCaptured(const std::string& folder, const std::vector<std::string>& args) {
+  const std::string outPath = folder + "/stdout";
+  const std::string errPath = folder + "/stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> all = {kProgram};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  char* envp[] = {nullptr};
+  Captured result;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, kProgram, &actions, nullptr, argv.data(), envp) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  result.out = ReadFile(outPath);
+  result.err = ReadFile(errPath);
+  return result;
+}
+
+TEST_F(TolvanE2eTest, CommandLineOptionsPrintAndLeaveTheTerminalAlone) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* outHolds;  // nullptr: standard output stays empty
+    const char* errHolds;  // nullptr: standard error stays empty
+  } cases[] = {
+      {"help", {"--help"}, 0, "TOLVAN_DRIVE_", nullptr},
+      {"version", {"--version"}, 0, "1.0", nullptr},
+      {"unknown argument", {"--frobnicate"}, 2, nullptr, "TOLVAN_DRIVE_"},
+      {"two arguments", {"--help", "--version"}, 2, nullptr, "TOLVAN_DRIVE_"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Captured run = RunCaptured(folder_, c.args);
+    EXPECT_EQ(run.status, c.status);
+    if (c.outHolds) {
+      EXPECT_NE(run.out.find(c.outHolds), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.out, "");
+    }
+    if (c.errHolds) {
+      EXPECT_NE(run.err.find(c.errHolds), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.err, "");
+    }
+
+    // In a terminal: plain text, no control sequence, the modes untouched.
+    PtySession terminal;
+    SessionOptions options;
+    options.argv = {kProgram};
+    options.argv.insert(options.argv.end(), c.args.begin(), c.args.end());
+    options.cwd = folder_;
+    ASSERT_TRUE(terminal.Start(options));
+    EXPECT_EQ(terminal.WaitExit(), ExitResult::Exited(c.status));
+    std::string difference;
+    EXPECT_TRUE(terminal.TermiosRestored(&difference)) << difference;
+    EXPECT_EQ(terminal.RawOutput().find('\x1b'), std::string::npos)
+        << terminal.RawOutput();
+  }
+}
+
+}  // namespace
+}  // namespace tolvan
