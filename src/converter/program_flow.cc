@@ -1,6 +1,7 @@
 // The order of the run's phases and what each kind of failure leads to.
 #include "converter/program_flow.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -29,24 +30,49 @@ const char* const kInDispatch = "0001:02A6";   // while a failure is handled
 const char* const kAfterIndex = "0001:03F0";   // final write, report
 const char* const kAtEnd = "0001:04C2";        // end sequence
 
-// Shows the line count on row 9 as the conversion reaches each path line,
-// and lets the terminal see it at least every 50 ms.
+// Shows the line count on row 9 as the conversion reaches each path line.
+// A large index has tens of thousands of sections: the count is put on the
+// screen and sent to the terminal at most once per frame, and the latest
+// count is never more than a frame late.
 class ScreenProgress : public ProgressNotice {
  public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kFrame = std::chrono::milliseconds(50);
+
   explicit ScreenProgress(Screen& screen) : screen_(screen) {}
+
   void NoticeProgress(std::int64_t linesRead) override {
-    screen_.MoveCursor(kBaseRow + 1, 17);
-    screen_.PutNumberLine(linesRead);
+    latest_ = linesRead;
+    pending_ = true;
+    if (Clock::now() - shown_ >= kFrame) Show();
   }
   void Tick() override {
     CheckTermination();
-    screen_.FlushIfDue();
+    if (pending_ && Clock::now() - shown_ >= kFrame) Show();
   }
-  void NoticeEndOfIndex() override { endOfIndex_ = true; }
+  void NoticeEndOfIndex() override {
+    endOfIndex_ = true;
+    ShowLatest();
+  }
+  /// Puts the count of the last path line on the screen if it is not there.
+  void ShowLatest() {
+    if (pending_) Show();
+  }
   bool endOfIndex() const { return endOfIndex_; }
 
  private:
+  void Show() {
+    screen_.MoveCursor(kBaseRow + 1, 17);
+    screen_.PutNumberLine(latest_);
+    screen_.Flush();
+    pending_ = false;
+    shown_ = Clock::now();
+  }
+
   Screen& screen_;
+  std::int64_t latest_ = 0;
+  bool pending_ = false;
+  Clock::time_point shown_{};
   bool endOfIndex_ = false;
 };
 
@@ -64,32 +90,42 @@ class Run {
     } catch (const Failure& failure) {
       return Unhandled(failure, kAtStart);
     }
+    bool armed = false;
     for (;;) {
-      try {
-        settings_ = Settings();
-        RunDialogue(screen_, input_, settings_);
-      } catch (const Failure& failure) {
-        return Unhandled(failure, kAtStart);
-      }
-      // From here on every numbered failure goes to the dispatch.
       Next next = Next::kEndSequence;
-      bool endOfIndex = false;
-      try {
-        Convert(endOfIndex);
-      } catch (const Failure& failure) {
-        if (endOfIndex) return Unhandled(failure, kAfterIndex);
-        if (failure.code() == FailureCode::kInputPastEndOfFile) {
-          return Unhandled(failure, kAfterIndex);
-        }
-        int status = 0;
-        if (!Dispatch(failure, next, status)) return status;
-      }
+      int status = 0;
+      if (!Pass(armed, next, status)) return status;
       if (next == Next::kRestart) continue;
       return EndSequence();
     }
   }
 
  private:
+  // One pass from the dialogue to the report. Returns false when the run
+  // has ended (status set) on a failure that no dispatch handles.
+  bool Pass(bool& armed, Next& next, int& status) {
+    bool endOfIndex = false;
+    try {
+      settings_ = Settings();
+      RunDialogue(screen_, input_, settings_);
+      // From here on every numbered failure goes to the dispatch, which
+      // stays armed through a restart.
+      armed = true;
+      Convert(endOfIndex);
+      next = Next::kEndSequence;
+      return true;
+    } catch (const Failure& failure) {
+      // Standard input that ends is never taken for anything but the end
+      // of the run.
+      if (!armed || endOfIndex ||
+          failure.code() == FailureCode::kInputPastEndOfFile) {
+        status = Unhandled(failure, endOfIndex ? kAfterIndex : kAtStart);
+        return false;
+      }
+      return Dispatch(failure, next, status);
+    }
+  }
+
   // Steps from the counters to the report.
   void Convert(bool& endOfIndex) {
     counters_ = Counters();
@@ -106,8 +142,11 @@ class Run {
     ScreenProgress progress(screen_);
     try {
       ConvertIndex(channels_, settings_, counters_, progress);
-    } catch (...) {
+    } catch (const Failure&) {
       endOfIndex = progress.endOfIndex();
+      // The screen shows the count of the last path line read before the
+      // failure's message goes below it.
+      if (!endOfIndex) progress.ShowLatest();
       throw;
     }
     endOfIndex = true;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
@@ -167,6 +168,30 @@ TEST(ProgramFlowTest, ProgressRowsShowTheLinesReadAtTheLastPathLine) {
                   "#INIT: D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1", "#BASE: 2", "#AREA: A",
                   "PATH[0]: F:\\", "PATH[1]: F:\\S1", "PATH[2]: F:\\S2", "PATH[3]: F:\\S3"}));
   EXPECT_EQ(run.host.openFiles(), 0);
+}
+
+TEST(ProgramFlowTest, ProgressIsSentInFramesAndEndsOnTheLastCount) {
+  // Tens of thousands of sections: the count goes to the terminal once per
+  // 50 ms frame, not once per section, and the count of the last path line
+  // is on the screen when the index ends.
+  constexpr int kSections = 40000;
+  std::string index;
+  for (int i = 0; i < kSections; ++i) index += Crlf({"PATH: \\S\\", "", "", "", "--"});
+  Flow run;
+  run.host.PutFile("F:\\00_INDEX.TXT", index);
+  run.Returns(12).Returns(1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run.Go(), kExitNormal);
+  const auto frames = (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(50);
+
+  std::vector<std::string> counts;
+  for (const std::string& call : run.terminal.log) {
+    if (call.rfind("run 9,17 ", 0) == 0) counts.push_back(call.substr(9));
+  }
+  ASSERT_FALSE(counts.empty());
+  EXPECT_LE(counts.size(), static_cast<std::size_t>(frames) + 3);
+  EXPECT_EQ(counts.front(), " 0 ") << "the progress rows";
+  EXPECT_EQ(counts.back(), " " + std::to_string(5 * (kSections - 1) + 1) + " ");
 }
 
 TEST(ProgramFlowTest, LongIndexPathWrapsAndTheCountStillGoesToRowNine) {
