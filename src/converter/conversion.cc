@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,11 +50,17 @@ class Conversion {
         notice_(notice) {}
 
   void Run() {
-    WriteHeader();
-    while (SeekPath() && ConvertSection()) {
+    try {
+      WriteHeader();
+      while (SeekPath() && ConvertSection()) {
+      }
+      notice_.NoticeEndOfIndex();
+      WritePending();
+    } catch (const std::bad_alloc&) {
+      // No storage left for the working texts: a numbered failure like any
+      // other, so that it reaches the failure dispatch.
+      Raise(FailureCode::kOutOfStringSpace);
     }
-    notice_.NoticeEndOfIndex();
-    WritePending();
   }
 
  private:
@@ -139,7 +146,7 @@ class Conversion {
         trimmed.substr(0, static_cast<std::size_t>(*nameLength_)));
     const std::string_view line = line_;
     const std::string_view description =
-        Trimmed(line.substr(std::min(line.size(), descriptionStart_), kToEnd));
+        Trimmed(line.substr(std::min(line.size(), descriptionStart_)));
     entryDescription_.assign("#DESC: ");
     if (!description.empty() && description[0] >= '0' &&
         description[0] <= '9') {

@@ -34,9 +34,11 @@ class ProgressNotice {
 /// pending. Every other failure propagates with the counters as they stand
 /// and every line written before it handed to the file layer: 6 (a column
 /// setting that does not round into 16 bits) and 5 (a negative name length,
-/// a description column below 1, a description past 32,767 bytes) at the
-/// first file line they concern; the read and write failures of the file
-/// layer (61, 70, 75, ...); whatever `notice` throws.
+/// a description column below 1) at the first file line; 5 at the line that
+/// would take a description or a path line past 32,767 bytes, the entry it
+/// belongs to unwritten; 14 when no storage is left for a text
+/// (also when `notice` throws std::bad_alloc); the read and write failures of
+/// the file layer (61, 70, 75, ...); whatever else `notice` throws.
 void ConvertIndex(Channels& channels, const Settings& settings,
                   Counters& counters, ProgressNotice& notice);
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "files/failure.h"
 #include "files/memory_host.h"
 #include "files/posix_host.h"
+#include "text/text.h"
 
 namespace tolvan {
 namespace {
@@ -282,6 +284,64 @@ TEST(ConvertIndexMemoryTest, FullMediumKeepsTheBlocksWrittenBeforeIt) {
   EXPECT_FALSE(run.channels.IsOpen(3));
   EXPECT_LT(run.counters.fileEntries, 200);
   EXPECT_EQ(run.Output(), complete.substr(0, 2 * Channels::kBlockSize));
+}
+
+TEST(ConvertIndexMemoryTest, DescriptionStopsWithFiveAtTheTextLimit) {
+  // "#DESC: x" is 8 bytes; 32 continuation lines add 1,000 bytes each and a
+  // last one 759, so the description holds 32,767 bytes and a further
+  // continuation line cannot be added.
+  std::string index = Lines({"Path: \\A\\", "x", "y", "z",
+                             "B.ZIP                1 01-01-96 Before"});
+  index += Lines({std::string("A.ZIP") + std::string(27, ' ') + "x"});
+  std::string description = "#DESC: x";
+  for (int i = 0; i < 32; ++i) {
+    index += Lines({"  " + std::string(999, 'y')});
+    description += " " + std::string(999, 'y');
+  }
+  index += Lines({"  " + std::string(758, 'z')});
+  description += " " + std::string(758, 'z');
+  ASSERT_EQ(description.size(), kMaxTextLength);
+  const std::string before =
+      kHeaderAndPath + Lines({"#DESC: Before", "B.ZIP                1"});
+
+  {
+    SCOPED_TRACE("at the limit");
+    MemoryRun run;
+    EXPECT_EQ(FailureOf(run, index + Lines({"--"})), 0);
+    const std::string name = "A.ZIP" + std::string(17, ' ');
+    EXPECT_EQ(run.Output(), before + Lines({description, name}));
+  }
+  {
+    SCOPED_TRACE("one byte past it");
+    MemoryRun run;
+    EXPECT_EQ(FailureOf(run, index + Lines({"  !", "C.ZIP", "--"})), 5);
+    EXPECT_EQ(run.counters.linesRead, 6 + 33 + 1);
+    EXPECT_EQ(run.counters.fileEntries, 1);
+    EXPECT_EQ(run.Output(), before);
+  }
+  {
+    // A file line longer than the text limit: its description is taken to
+    // the end of the line, never cut where a blank happens to fall.
+    SCOPED_TRACE("one long file line");
+    MemoryRun run;
+    const std::string line = std::string(32, 'A') + std::string(32000, 'b') +
+                             std::string(800, ' ') + std::string(1000, 'c');
+    EXPECT_EQ(FailureOf(run, Lines({"Path: \\A\\", "x", "y", "z", line, "--"})), 5);
+  }
+}
+
+TEST(ConvertIndexMemoryTest, NoStorageLeftIsFailureFourteen) {
+  struct Notice : RecordingNotice {
+    void NoticeProgress(std::int64_t) override { throw std::bad_alloc(); }
+  } notice;
+  MemoryRun run;
+  try {
+    run.Convert(Lines({"Path: \\A\\", "x", "y", "z", "F.ZIP"}), notice);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), 14);
+  }
+  EXPECT_EQ(run.Output(), kHeaderAndPath);
 }
 
 TEST(ConvertIndexMemoryTest, MillionLineIndexCountsPast16Bits) {
