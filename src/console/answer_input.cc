@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "console/answer_cleanup.h"
+#include "files/failure.h"
 
 namespace tolvan {
 namespace {
@@ -227,7 +228,12 @@ void AnswerInput::Break() {
     screen_.Flush();
     std::this_thread::sleep_for(kBreakPause);
     keys_.DiscardTypeAhead();
-    WaitForAnyKey();
+    try {
+      WaitForAnyKey();
+    } catch (const Failure&) {
+      // The keyboard has gone (62): there is no key to wait for, and the
+      // break still ends the run with status 0.
+    }
     screen_.LineEnd();
   }
   screen_.Flush();
@@ -242,7 +248,14 @@ Key AnswerInput::NextKey() {
     cursorShown_ = true;
     screen_.Flush();
   }
-  return keys_.ReadKey();
+  try {
+    return keys_.ReadKey();
+  } catch (const Failure&) {
+    // The input has ended (62): the characters read before its end still
+    // show on the line.
+    EnterPending();
+    throw;
+  }
 }
 
 void AnswerInput::EnterPending() {

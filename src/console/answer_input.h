@@ -39,7 +39,9 @@ class AnswerInput {
   /// line and returns its cleaned answer; a line that cleans up to no
   /// answer gets "Redo from start" and is asked again. Leaves the cursor at
   /// column 1 of the row below the edit position's row, hidden. Does not
-  /// return on Break (hooks.exitProgram(0)); raises 62 when the keys end.
+  /// return on Break (hooks.exitProgram(0), also when the keys end during
+  /// the break's wait for a key); raises 62 when the keys end while a line
+  /// is edited.
   std::string AskAnswer(std::string_view prompt);
   /// The same without the "? ".
   std::string AskAnswerPlain(std::string_view prompt);

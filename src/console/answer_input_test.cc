@@ -10,6 +10,7 @@
 #include "console/fake_keys.h"
 #include "console/fake_terminal.h"
 #include "console/screen.h"
+#include "files/failure.h"
 
 namespace tolvan {
 namespace {
@@ -409,6 +410,31 @@ TEST_F(AnswerInputTest, BreakAtTheTerminal) {
   EXPECT_EQ(screen_.row(), 10);
   EXPECT_EQ(keys_.discards(), 2);
   EXPECT_EQ(keys_.keysLeft(), 0u);  // "zz" dropped, "k" was the key awaited
+}
+
+// Keys that end (failure 62) once the script has none left, as a terminal
+// that has gone away.
+class EndingKeys : public FakeKeys {
+ public:
+  Key ReadKey() override {
+    if (keysLeft() == 0) Raise(FailureCode::kInputPastEndOfFile);
+    return FakeKeys::ReadKey();
+  }
+};
+
+TEST_F(AnswerInputTest, BreakEndsTheRunWhenTheKeyboardGoesDuringItsWait) {
+  hooks_.bothTerminals = true;
+  EndingKeys keys;
+  keys.Type("ab").Press(CharKey(3));
+  AnswerInput input(screen_, keys, hooks_);
+  try {
+    input.AskAnswerPlain("");
+    FAIL() << "AskAnswerPlain returned";
+  } catch (const Exited& exited) {
+    EXPECT_EQ(exited.status, 0);
+  }
+  EXPECT_EQ(events_, (std::vector<std::string>{"close", "exit 0"}));
+  EXPECT_EQ(terminal_.RowTrimmed(2), "Hit any key to return to system");
 }
 
 TEST_F(AnswerInputTest, BreakWithoutTerminalsEndsAfterTheText) {

@@ -63,6 +63,21 @@ TEST(PipeKeysTest, LineEnds) {
   }
 }
 
+TEST(PipeKeysTest, LineCutOffByTheEndStillShows) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "ok\rabc", 6), 6);
+  close(fds[1]);
+  FakeTerminal terminal;
+  Screen screen(terminal);
+  PipeKeys keys(fds[0], &screen);
+  AnswerInput answers(screen, keys, AnswerHooks{});
+  EXPECT_EQ(answers.AskAnswer("Q"), "ok");
+  EXPECT_THROW(answers.AskAnswer("Q"), Failure);
+  EXPECT_EQ(terminal.RowTrimmed(2), "Q? abc");
+  close(fds[0]);
+}
+
 TEST(PipeKeysTest, KeyWaitingSkipsTheLfOfCrLf) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

@@ -119,7 +119,12 @@ void Screen::HideCursor() {
 
 void Screen::Beep() { terminal_.Beep(); }
 
-void Screen::Flush() { terminal_.Flush(); }
+void Screen::Flush() {
+  // Long work flushes without waiting for keys: a resize during it is
+  // repainted here rather than at the next key wait.
+  if (TakeResize()) Repaint();
+  terminal_.Flush();
+}
 
 void Screen::FlushIfDue() {
   CheckTermination();

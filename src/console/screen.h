@@ -70,7 +70,8 @@ class Screen {
   /// The tone: the terminal bell.
   void Beep();
   /// Everything written so far reaches the terminal (before a key wait and on
-  /// every way out).
+  /// every way out). A resize recorded since the last flush repaints every
+  /// cell first.
   void Flush();
   /// Flushes when output has waited 50 ms or more; cheap otherwise. Called
   /// while long work runs so progress shows without a write per change.

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <string>
 
 #include "console/ansi_terminal.h"
 #include "console/fake_terminal.h"
+#include "console/signals.h"
 #include "files/failure.h"
 
 namespace tolvan {
@@ -340,6 +342,23 @@ TEST_F(ScreenTest, RepaintRestoresEveryCell) {
   ExpectModelShown();
   EXPECT_EQ(terminal.cursorRow, 12);
   EXPECT_EQ(terminal.cursorColumn, 4);
+}
+
+// Long work (the conversion) flushes without waiting for keys; a resize
+// meanwhile must not wait for the next question to be repainted.
+TEST_F(ScreenTest, ResizeIsRepaintedAtTheNextFlush) {
+  InstallSignalHandlers();
+  TakeResize();
+  screen.MoveCursor(9, 17);
+  screen.PutNumberLine(42);
+  terminal.Scribble('#');  // the terminal lost its cells in the resize
+  std::raise(SIGWINCH);
+  screen.Flush();
+  ExpectModelShown();
+  EXPECT_EQ(Count("repaint"), 1);
+  screen.Flush();
+  EXPECT_EQ(Count("repaint"), 1);
+  DrainSignalWake();
 }
 
 TEST(ScreenStreamTest, WritingGoesToStandardOutput) {

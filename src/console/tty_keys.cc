@@ -372,7 +372,9 @@ std::optional<unsigned char> TtyKeys::Bytes::PeekByte(std::size_t ahead,
                                                       int timeoutMs) {
   owner_.TakePendingInput();
   while (owner_.buffer_.size() <= ahead) {
-    if (!owner_.Fill(timeoutMs)) return std::nullopt;
+    // A wait without limit ends only with a byte: a read that found nothing
+    // after all (another reader of the terminal was quicker) waits again.
+    if (!owner_.Fill(timeoutMs) && timeoutMs >= 0) return std::nullopt;
   }
   return owner_.buffer_[ahead];
 }
