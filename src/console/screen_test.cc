@@ -12,18 +12,10 @@
 #include "console/fake_terminal.h"
 #include "console/signals.h"
 #include "files/failure.h"
+#include "files/failure_number.h"
 
 namespace tolvan {
 namespace {
-
-int FailureNumber(auto&& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
 
 class ScreenTest : public ::testing::Test {
  protected:

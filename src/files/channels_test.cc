@@ -7,20 +7,11 @@
 #include <vector>
 
 #include "files/failure.h"
+#include "files/failure_number.h"
 #include "files/memory_host.h"
 
 namespace tolvan {
 namespace {
-
-template <typename Operation>
-int FailureOf(Operation&& operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
 
 // A line of `size` bytes with its CR LF: `size` + 2 bytes in the file.
 std::string Line(int size, char fill = 'x') { return std::string(size, fill); }
@@ -66,8 +57,8 @@ TEST_F(ChannelsTest, ReadLineByteRules) {
     for (const std::string& line : row.lines) {
       EXPECT_EQ(channels_.ReadLine(2), line);
     }
-    EXPECT_EQ(FailureOf([&] { channels_.ReadLine(2); }), 62);
-    EXPECT_EQ(FailureOf([&] { channels_.ReadLine(2); }), 62);
+    EXPECT_EQ(FailureNumber([&] { channels_.ReadLine(2); }), 62);
+    EXPECT_EQ(FailureNumber([&] { channels_.ReadLine(2); }), 62);
     EXPECT_TRUE(channels_.IsOpen(2));
     channels_.CloseChannels({2});
   }
@@ -88,7 +79,7 @@ TEST_F(ChannelsTest, RefusedReadKeepsChannelOpen) {
     host_.PutFile("C:\\IN.TXT", "A\r\nB\r\n");
     channels_.OpenInput(2, "C:\\IN.TXT");
     host_.RefuseNextRead(kind);
-    EXPECT_EQ(FailureOf([&] { channels_.ReadLine(2); }), number);
+    EXPECT_EQ(FailureNumber([&] { channels_.ReadLine(2); }), number);
     ASSERT_TRUE(channels_.IsOpen(2));
     EXPECT_EQ(channels_.ReadLine(2), "A");
     channels_.CloseChannels({2});
@@ -115,9 +106,9 @@ TEST_F(ChannelsTest, OpenChecksInOrder) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
-    EXPECT_EQ(FailureOf([&] { channels_.OpenInput(row.channel, row.name); }),
+    EXPECT_EQ(FailureNumber([&] { channels_.OpenInput(row.channel, row.name); }),
               row.input);
-    EXPECT_EQ(FailureOf([&] { channels_.OpenOutput(row.channel, row.name); }),
+    EXPECT_EQ(FailureNumber([&] { channels_.OpenOutput(row.channel, row.name); }),
               row.output);
     channels_.CloseChannels({4});
   }
@@ -131,14 +122,14 @@ TEST_F(ChannelsTest, SameFileRules) {
   channels_.OpenInput(4, "in.txt");  // two channels may read one file
   for (const char* name : {"C:\\IN.TXT", "c:in.TXT", "in.txt", "C:/IN.TXT"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(FailureOf([&] { channels_.OpenOutput(3, name); }), 55);
+    EXPECT_EQ(FailureNumber([&] { channels_.OpenOutput(3, name); }), 55);
   }
   EXPECT_EQ(host_.FileBytes("C:\\IN.TXT"), "A\r\n");
   EXPECT_EQ(channels_.ReadLine(4), "A");
 
   channels_.OpenOutput(3, "OUT.DIR");
-  EXPECT_EQ(FailureOf([&] { channels_.OpenInput(5, "C:\\OUT.DIR"); }), 55);
-  EXPECT_EQ(FailureOf([&] { channels_.OpenOutput(5, "C:\\OUT.DIR"); }), 55);
+  EXPECT_EQ(FailureNumber([&] { channels_.OpenInput(5, "C:\\OUT.DIR"); }), 55);
+  EXPECT_EQ(FailureNumber([&] { channels_.OpenOutput(5, "C:\\OUT.DIR"); }), 55);
   channels_.CloseChannels({3});
   channels_.OpenInput(5, "C:\\OUT.DIR");
 }
@@ -159,8 +150,8 @@ TEST_F(ChannelsTest, RefusedOpens) {
   for (const auto& row : rows) {
     SCOPED_TRACE(static_cast<int>(row.kind));
     host_.RefuseOpen("C:\\F.TXT", row.kind);
-    EXPECT_EQ(FailureOf([&] { channels_.OpenInput(2, "F.TXT"); }), row.input);
-    EXPECT_EQ(FailureOf([&] { channels_.OpenOutput(3, "F.TXT"); }), row.output);
+    EXPECT_EQ(FailureNumber([&] { channels_.OpenInput(2, "F.TXT"); }), row.input);
+    EXPECT_EQ(FailureNumber([&] { channels_.OpenOutput(3, "F.TXT"); }), row.output);
     EXPECT_FALSE(channels_.IsOpen(2));
     EXPECT_FALSE(channels_.IsOpen(3));
   }
@@ -169,7 +160,7 @@ TEST_F(ChannelsTest, RefusedOpens) {
 
 TEST_F(ChannelsTest, NoMemoryForTheChannel) {
   host_.FailNextOpenForMemory();
-  EXPECT_EQ(FailureOf([&] { channels_.OpenOutput(3, "OUT.DIR"); }), 7);
+  EXPECT_EQ(FailureNumber([&] { channels_.OpenOutput(3, "OUT.DIR"); }), 7);
   EXPECT_FALSE(channels_.IsOpen(3));
   EXPECT_FALSE(host_.HasFile("C:\\OUT.DIR"));
   channels_.OpenOutput(3, "OUT.DIR");
@@ -179,20 +170,20 @@ TEST_F(ChannelsTest, WrongModeAndClosedChannels) {
   host_.PutFile("C:\\IN.TXT", "A\r\n");
   channels_.OpenInput(2, "IN.TXT");
   channels_.OpenOutput(3, "OUT.DIR");
-  EXPECT_EQ(FailureOf([&] { channels_.WriteLine(2, "x"); }), 54);
-  EXPECT_EQ(FailureOf([&] { channels_.ReadLine(3); }), 62);
+  EXPECT_EQ(FailureNumber([&] { channels_.WriteLine(2, "x"); }), 54);
+  EXPECT_EQ(FailureNumber([&] { channels_.ReadLine(3); }), 62);
   for (int channel : {0, 1, 300, -5}) {
     SCOPED_TRACE(channel);
-    EXPECT_EQ(FailureOf([&] { channels_.WriteLine(channel, "x"); }), 52);
-    EXPECT_EQ(FailureOf([&] { channels_.ReadLine(channel); }), 52);
-    EXPECT_EQ(FailureOf([&] { channels_.SetLineWidth(channel, 80); }), 52);
+    EXPECT_EQ(FailureNumber([&] { channels_.WriteLine(channel, "x"); }), 52);
+    EXPECT_EQ(FailureNumber([&] { channels_.ReadLine(channel); }), 52);
+    EXPECT_EQ(FailureNumber([&] { channels_.SetLineWidth(channel, 80); }), 52);
   }
 }
 
 TEST_F(ChannelsTest, SetLineWidth) {
   for (int width : {0, 256, -1}) {
     SCOPED_TRACE(width);
-    EXPECT_EQ(FailureOf([&] { channels_.SetLineWidth(3, width); }), 5);
+    EXPECT_EQ(FailureNumber([&] { channels_.SetLineWidth(3, width); }), 5);
   }
   channels_.OpenOutput(3, "OUT.DIR");
   channels_.SetLineWidth(3, 1);
@@ -231,22 +222,22 @@ TEST_F(ChannelsTest, FullMediumFailsTheWriteThatFillsABlock) {
   channels_.OpenOutput(3, "OUT.DIR");
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
-    ASSERT_EQ(FailureOf([&] { channels_.WriteLine(3, Line(98, 'a' + i)); }), 0);
+    ASSERT_EQ(FailureNumber([&] { channels_.WriteLine(3, Line(98, 'a' + i)); }), 0);
   }
-  EXPECT_EQ(FailureOf([&] { channels_.WriteLine(3, Line(98)); }), 61);
+  EXPECT_EQ(FailureNumber([&] { channels_.WriteLine(3, Line(98)); }), 61);
   EXPECT_FALSE(channels_.IsOpen(3));
   EXPECT_EQ(host_.openFiles(), 0);
   const std::string bytes = host_.FileBytes("C:\\OUT.DIR");
   ASSERT_EQ(bytes.size(), 700u);
   EXPECT_EQ(bytes.substr(0, 100), Line(98, 'a') + "\r\n");
-  EXPECT_EQ(FailureOf([&] { channels_.WriteLine(3, "x"); }), 52);
+  EXPECT_EQ(FailureNumber([&] { channels_.WriteLine(3, "x"); }), 52);
 }
 
 TEST_F(ChannelsTest, FullMediumFailsTheClose) {
   host_.SetFreeSpace(600);
   channels_.OpenOutput(3, "OUT.DIR");
   for (int i = 0; i < 7; ++i) channels_.WriteLine(3, Line(98));
-  EXPECT_EQ(FailureOf([&] { channels_.CloseChannels({3}); }), 61);
+  EXPECT_EQ(FailureNumber([&] { channels_.CloseChannels({3}); }), 61);
   EXPECT_FALSE(channels_.IsOpen(3));
   EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR").size(), 600u);
 }
@@ -258,7 +249,7 @@ TEST_F(ChannelsTest, RefusedWriteLosesThatBufferOnly) {
     channels_.OpenOutput(3, "OUT.DIR");
     for (int i = 0; i < 5; ++i) channels_.WriteLine(3, Line(98));
     host_.RefuseNextWrite(kind);
-    EXPECT_EQ(FailureOf([&] { channels_.WriteLine(3, Line(98)); }), number);
+    EXPECT_EQ(FailureNumber([&] { channels_.WriteLine(3, Line(98)); }), number);
     ASSERT_TRUE(channels_.IsOpen(3));
     channels_.WriteLine(3, "after");
     channels_.CloseChannels({3});
@@ -272,7 +263,7 @@ TEST_F(ChannelsTest, CloseChannelsWorksFromTheLastEntry) {
   channels_.OpenOutput(3, "OUT.DIR");
   channels_.WriteLine(3, "kept");
   host_.RefuseNextClose(Refusal::kOther);
-  EXPECT_EQ(FailureOf([&] { channels_.CloseChannels({2, 3}); }), 75);
+  EXPECT_EQ(FailureNumber([&] { channels_.CloseChannels({2, 3}); }), 75);
   EXPECT_FALSE(channels_.IsOpen(3));
   EXPECT_TRUE(channels_.IsOpen(2));
   EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR"), "kept\r\n");
@@ -287,7 +278,7 @@ TEST_F(ChannelsTest, CloseAllTriesEveryChannel) {
   channels_.WriteLine(3, "a");
   channels_.WriteLine(9, "b");
   host_.RefuseNextWrite(Refusal::kSharing);
-  EXPECT_EQ(FailureOf([&] { channels_.CloseAll(); }), 70);
+  EXPECT_EQ(FailureNumber([&] { channels_.CloseAll(); }), 70);
   EXPECT_FALSE(channels_.IsOpen(3));
   EXPECT_FALSE(channels_.IsOpen(9));
   EXPECT_EQ(host_.openFiles(), 0);

@@ -15,21 +15,12 @@
 
 #include "files/channels.h"
 #include "files/failure.h"
+#include "files/failure_number.h"
 
 namespace tolvan {
 namespace {
 
 namespace fs = std::filesystem;
-
-template <typename Operation>
-int FailureOf(Operation&& operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
 
 class PosixHostTest : public testing::Test {
  protected:
@@ -84,8 +75,8 @@ TEST_F(PosixHostTest, OpenFailures) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(FailureOf([&] { channels.OpenInput(2, row.name); }), row.input);
-    EXPECT_EQ(FailureOf([&] { channels.OpenOutput(3, row.name); }), row.output);
+    EXPECT_EQ(FailureNumber([&] { channels.OpenInput(2, row.name); }), row.input);
+    EXPECT_EQ(FailureNumber([&] { channels.OpenOutput(3, row.name); }), row.output);
     channels.CloseAll();
   }
   EXPECT_TRUE(fs::is_directory(root_ / "Folder"));
@@ -99,7 +90,7 @@ TEST_F(PosixHostTest, ReadOnlyTargetIsRefused) {
   fs::permissions(root_ / "locked.dir", fs::perms::owner_read);
   PosixHost host = Host();
   Channels channels(host);
-  EXPECT_EQ(FailureOf([&] { channels.OpenOutput(3, "LOCKED.DIR"); }), 75);
+  EXPECT_EQ(FailureNumber([&] { channels.OpenOutput(3, "LOCKED.DIR"); }), 75);
   EXPECT_EQ(Get("locked.dir"), "kept");
 }
 
@@ -107,7 +98,7 @@ TEST_F(PosixHostTest, PipeAsOutputIsRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);
   PosixHost host = Host();
   Channels channels(host);
-  EXPECT_EQ(FailureOf([&] { channels.OpenOutput(3, "C:\\PIPE"); }), 75);
+  EXPECT_EQ(FailureNumber([&] { channels.OpenOutput(3, "C:\\PIPE"); }), 75);
 }
 
 TEST_F(PosixHostTest, FullDeviceFailsTheWriteThatFillsABlock) {
@@ -115,7 +106,7 @@ TEST_F(PosixHostTest, FullDeviceFailsTheWriteThatFillsABlock) {
   Channels channels(host);
   channels.OpenOutput(3, "X:\\FULL");
   for (int i = 0; i < 5; ++i) channels.WriteLine(3, std::string(98, 'x'));
-  EXPECT_EQ(FailureOf([&] { channels.WriteLine(3, std::string(98, 'x')); }),
+  EXPECT_EQ(FailureNumber([&] { channels.WriteLine(3, std::string(98, 'x')); }),
             61);
   EXPECT_FALSE(channels.IsOpen(3));
 }

@@ -10,19 +10,10 @@
 #include <string>
 
 #include "files/failure.h"
+#include "files/failure_number.h"
 
 namespace tolvan {
 namespace {
-
-// The number of the failure that `call` raises, 0 when it raises none.
-int FailureNumber(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
 
 TEST(TextCompare, BytesCountAsUnsignedAndTheShorterPrefixIsSmaller) {
   struct Row { std::string smaller, greater; };
