@@ -24,7 +24,6 @@ namespace tolvan {
 namespace {
 
 constexpr int kColumns = 80;
-constexpr std::int64_t kFlushDelayNs = 50'000'000;
 constexpr std::size_t kBufferLimit = 1 << 16;
 constexpr int kQueryTimeoutMs = 400;
 
@@ -91,7 +90,6 @@ class AbsentTerminal : public Terminal {
   void ShowCursor(CursorShape) override {}
   void Beep() override {}
   void Flush() override {}
-  void FlushIfDue() override {}
   void EnsureDevice() override { Raise(FailureCode::kDeviceUnavailable); }
   bool OutputIsStream() const override { return streamFd_ >= 0; }
   void WriteStream(std::string_view bytes) override {
@@ -351,11 +349,6 @@ void AnsiTerminal::Flush() {
   if (!stream_.empty()) WriteFully(options_.streamFd, stream_);
   out_.clear();
   stream_.clear();
-  pending_ = false;
-}
-
-void AnsiTerminal::FlushIfDue() {
-  if (pending_ && NowNs() - pendingSince_ >= kFlushDelayNs) Flush();
 }
 
 void AnsiTerminal::BeginRepaint() {
@@ -373,14 +366,7 @@ void AnsiTerminal::WriteStream(std::string_view bytes) {
 }
 
 void AnsiTerminal::Pending() {
-  if (!pending_) {
-    pending_ = true;
-    pendingSince_ = NowNs();
-  } else if (out_.size() + stream_.size() > kBufferLimit) {
-    Flush();
-    pending_ = true;
-    pendingSince_ = NowNs();
-  }
+  if (out_.size() + stream_.size() > kBufferLimit) Flush();
 }
 
 void AnsiTerminal::MoveTo(int row, int column) {

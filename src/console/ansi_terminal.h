@@ -61,12 +61,12 @@ class AnsiTerminal : public Terminal {
   void ShowCursor(CursorShape shape) override;
   void Beep() override;
   void Flush() override;
-  void FlushIfDue() override;
   void BeginRepaint() override;
   bool OutputIsStream() const override { return options_.streamFd >= 0; }
   void WriteStream(std::string_view bytes) override;
 
  private:
+  // Called before output is added: a buffer past its limit goes out first.
   void Pending();
   void MoveTo(int row, int column);
   void Colour(int foreground, int background);
@@ -76,8 +76,6 @@ class AnsiTerminal : public Terminal {
   std::string glyphs_[256];
   std::string out_;
   std::string stream_;
-  bool pending_ = false;
-  std::int64_t pendingSince_ = 0;
   int shownForeground_ = -1;
   int shownBackground_ = -1;
   int cursorRow_ = 1;

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace tolvan {
 namespace {
@@ -75,16 +73,6 @@ TEST_F(AnsiTerminalTest, CursorShapes) {
   terminal.ShowCursor(CursorShape::kBlock);
   terminal.Flush();
   EXPECT_NE(Written().find("\x1b[4 q\x1b[7;80H\x1b[?25h\x1b[2 q\x1b[7;80H"), std::string::npos);
-}
-
-TEST_F(AnsiTerminalTest, OutputWaitsUntilDue) {
-  AnsiTerminal terminal(Options());
-  terminal.WriteRun(1, 1, "x", 7, 0);
-  terminal.FlushIfDue();
-  EXPECT_EQ(Written(), "");
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  terminal.FlushIfDue();
-  EXPECT_NE(Written().find('x'), std::string::npos);
 }
 
 TEST(AnsiColourTest, Sequences) {

@@ -27,7 +27,6 @@ class FakeTerminal : public Terminal {
   void ShowCursor(CursorShape shape) override;
   void Beep() override;
   void Flush() override;
-  void FlushIfDue() override {}
   void BeginRepaint() override;
   bool OutputIsStream() const override { return streamOutput; }
   void WriteStream(std::string_view bytes) override { stream.append(bytes); }

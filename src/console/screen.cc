@@ -126,11 +126,6 @@ void Screen::Flush() {
   terminal_.Flush();
 }
 
-void Screen::FlushIfDue() {
-  CheckTermination();
-  terminal_.FlushIfDue();
-}
-
 void Screen::Repaint() {
   terminal_.BeginRepaint();
   for (int row = 1; row <= kScreenRows; ++row) {

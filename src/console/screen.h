@@ -73,11 +73,6 @@ class Screen {
   /// every way out). A resize recorded since the last flush repaints every
   /// cell first.
   void Flush();
-  /// Flushes when output has waited 50 ms or more; cheap otherwise. Called
-  /// while long work runs so progress shows without a write per change.
-  /// Throws Terminated when a termination signal has been recorded, so long
-  /// work stops at a safe point.
-  void FlushIfDue();
   /// Repaints every cell from the model (after a resize).
   void Repaint();
 

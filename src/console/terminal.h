@@ -44,8 +44,6 @@ class Terminal {
   virtual void ShowCursor(CursorShape shape) = 0;
   virtual void Beep() = 0;
   virtual void Flush() = 0;
-  /// Flushes when output has waited 50 ms or more.
-  virtual void FlushIfDue() = 0;
 
   /// Raises 68 when the process has no screen at all; the screen calls it
   /// first in each of its seven operations.
