@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -118,29 +119,37 @@ class InjectedFaultTest : public testing::Test {
     root_ = pattern;
     fs::create_directory(root_ / "c");
     fs::create_directory(root_ / "f");
-    std::ofstream(root_ / "f" / "00_INDEX.TXT", std::ios::binary) << Index();
-
-    DiskRun clean(root_);
-    clean.run.Returns(13);
-    ASSERT_EQ(clean.Go(), kExitNormal);
-    clean_ = Output();
-    writes_ = clean.host.writes();
-    fs::remove(OutputPath());
+    ASSERT_NO_FATAL_FAILURE(CleanRun(Index()));
 
     // The fixture reaches the cases below: several blocks, a last one that
     // is part-filled when the channel is closed, and the last full block
     // written before the index ends (a write failure in the final write is
     // not dispatched).
-    ASSERT_EQ(clean.host.reads(), kSections + 1);
+    ASSERT_EQ(reads_, kSections + 1);
     ASSERT_GE(clean_.size(), 8 * kBlock);
     ASSERT_EQ(writes_, static_cast<int>(clean_.size() / kBlock) + 1);
-    const std::size_t lastEntry =
-        clean_.size() - clean_.rfind("\r\n#DESC: ", clean_.size() - 3) - 2;
-    ASSERT_GT(clean_.size() % kBlock, lastEntry);
+    ASSERT_GE(FinalWriteStart(), clean_.size() / kBlock * kBlock);
   }
   void TearDown() override { fs::remove_all(root_); }
 
+  // Puts the index in place and converts it without a fault: the output,
+  // and the reads and writes it took.
+  void CleanRun(const std::string& index) {
+    std::ofstream(root_ / "f" / "00_INDEX.TXT", std::ios::binary) << index;
+    DiskRun clean(root_);
+    clean.run.Returns(13);
+    ASSERT_EQ(clean.Go(), kExitNormal);
+    clean_ = Output();
+    reads_ = clean.host.reads();
+    writes_ = clean.host.writes();
+    fs::remove(OutputPath());
+  }
+
   fs::path OutputPath() const { return root_ / "c" / "F.DIR"; }
+  // Where the entry written when the index ends starts in the clean output.
+  std::size_t FinalWriteStart() const {
+    return clean_.rfind("\r\n#DESC: ", clean_.size() - 3) + 2;
+  }
   std::string Output() const {
     std::ifstream in(OutputPath(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -200,6 +209,7 @@ class InjectedFaultTest : public testing::Test {
 
   fs::path root_;
   std::string clean_;
+  int reads_ = 0;
   int writes_ = 0;
 };
 
@@ -264,6 +274,33 @@ TEST_F(InjectedFaultTest, ShortWrites) {
       {"the rest at the close, ENOSPC", writes_, ENOSPC, 10, 61, kIndexOnly},
   };
   for (const WriteCase& c : cases) ExpectWriteFault(c);
+}
+
+TEST_F(InjectedFaultTest, ShortWriteInTheFinalWriteEndsTheRunUnhandled) {
+  // An index that ends after a file line: its entry, written when the index
+  // ends, fills the first block. A failure there reaches no dispatch.
+  const std::string description(100, 'd');
+  ASSERT_NO_FATAL_FAILURE(CleanRun(Crlf({"PATH: \\OS2\\", "", "", "",
+                                         FileLine("A.ZIP", "1", description),
+                                         FileLine("B.ZIP", "2", description),
+                                         FileLine("C.ZIP", "3", description)})));
+  ASSERT_LT(FinalWriteStart(), kBlock);
+  ASSERT_GE(clean_.size(), kBlock);
+
+  DiskRun r(root_);
+  r.host.RefuseWrite(1, ENOSPC, 200);
+  r.run.Returns(12);
+  EXPECT_EQ(r.Go(), kExitUnhandled);
+
+  const ScreenRows shown = r.run.Rows();
+  ExpectRows(shown, 8, {kProcessing, Line(1), ""});
+  EXPECT_TRUE(std::regex_match(
+      shown[11], std::regex("Disk full in line No line number in module TOLVAN   at "
+                            "address [0-9A-F]{4}:[0-9A-F]{4}")))
+      << shown[11];
+  EXPECT_TRUE(r.run.OpenChannels().empty());
+  EXPECT_EQ(Output(), clean_.substr(0, 200));
+  EXPECT_EQ(r.host.openFiles(), 0);
 }
 
 TEST_F(InjectedFaultTest, RefusedWrites) {
