@@ -304,11 +304,12 @@ TEST_F(InjectedFaultTest, ShortWriteInTheFinalWriteEndsTheRunUnhandled) {
 }
 
 TEST_F(InjectedFaultTest, RefusedWrites) {
-  // A refused write keeps the channel open; the lost block is not written
-  // again when it closes.
+  // A refused write keeps the channel open; the rest of the lost block is
+  // not written again when it closes.
   const WriteCase cases[] = {
       {"first block, EIO", 1, EIO, 0, 75, kBoth},
       {"middle block, EAGAIN", writes_ / 2, EAGAIN, 0, 70, kBoth},
+      {"a later block, EIO after 300 bytes", writes_ - 2, EIO, 300, 75, kBoth},
       {"the rest at the close, EACCES", writes_, EACCES, 0, 75, kIndexOnly},
   };
   for (const WriteCase& c : cases) ExpectWriteFault(c);
