@@ -1,4 +1,4 @@
-// The in-memory converter run of the tests.
+// The converter run of the tests.
 #include "converter/fake_run.h"
 
 #include "files/failure.h"
@@ -16,7 +16,7 @@ Key RunKeys::ReadKey() {
 
 namespace {
 
-AnswerHooks MakeHooks(FakeRun& run) {
+AnswerHooks MakeHooks(HostRun& run) {
   AnswerHooks hooks;
   hooks.closeChannels = [&run] {
     run.hookEvents.push_back("close");
@@ -34,40 +34,52 @@ AnswerHooks MakeHooks(FakeRun& run) {
 
 }  // namespace
 
-FakeRun::FakeRun() : input(screen, keys, MakeHooks(*this)) {
-  keys.onWait = [this] { waits.push_back(Rows()); };
+HostRun::HostRun(Host& host)
+    : channels(host), input(screen, keys, MakeHooks(*this)) {
+  keys.onWait = [this] {
+    waits.push_back(Rows());
+    openAtWaits.push_back(OpenChannels());
+  };
 }
 
-FakeRun& FakeRun::Answer(std::string_view answer) {
+HostRun& HostRun::Answer(std::string_view answer) {
   keys.Type(answer);
   keys.Type("\r");
   return *this;
 }
 
-FakeRun& FakeRun::Returns(int count) {
+HostRun& HostRun::Returns(int count) {
   for (int i = 0; i < count; ++i) keys.Type("\r");
   return *this;
 }
 
-FakeRun& FakeRun::Wait() {
+HostRun& HostRun::Wait() {
   keys.Pause();
   return *this;
 }
 
-ProgramParts FakeRun::Parts(bool bothTerminals) {
+ProgramParts HostRun::Parts(bool bothTerminals) {
   return ProgramParts{screen, input, channels, bothTerminals, [this] { ++pauses; }};
 }
 
-ScreenRows FakeRun::Rows() const {
+ScreenRows HostRun::Rows() const {
   ScreenRows rows;
   for (int row = 1; row <= kScreenRows; ++row) rows[row] = terminal.RowTrimmed(row);
   return rows;
 }
 
-std::string FakeRun::AllCells() const {
+std::string HostRun::AllCells() const {
   std::string all;
   for (int row = 1; row <= kScreenRows; ++row) all += terminal.RowText(row);
   return all;
+}
+
+std::vector<int> HostRun::OpenChannels() const {
+  std::vector<int> open;
+  for (int channel = 1; channel <= 255; ++channel) {
+    if (channels.IsOpen(channel)) open.push_back(channel);
+  }
+  return open;
 }
 
 }  // namespace tolvan

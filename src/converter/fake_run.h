@@ -1,5 +1,6 @@
-// A whole converter run kept in memory for tests: the fake terminal, scripted
-// keys, an in-memory host with its channels, and the screens seen at waits.
+// A whole converter run for tests: the fake terminal, scripted keys, the
+// channels over a host (in memory unless the test brings its own), and the
+// screens and open channels seen at waits.
 #ifndef TOLVAN_CONVERTER_FAKE_RUN_H_
 #define TOLVAN_CONVERTER_FAKE_RUN_H_
 
@@ -14,6 +15,7 @@
 #include "console/screen.h"
 #include "converter/program_flow.h"
 #include "files/channels.h"
+#include "files/host.h"
 #include "files/memory_host.h"
 
 namespace tolvan {
@@ -35,16 +37,20 @@ struct ProgramExited {
 /// The 25 rows of the screen, trimmed at the right; index 0 is unused.
 using ScreenRows = std::array<std::string, kScreenRows + 1>;
 
-class FakeRun {
+/// A run over a host the test supplies.
+class HostRun {
  public:
-  FakeRun();
+  /// `host` must outlive the run.
+  explicit HostRun(Host& host);
+  HostRun(const HostRun&) = delete;
+  HostRun& operator=(const HostRun&) = delete;
 
   /// Types the answer and Enter.
-  FakeRun& Answer(std::string_view answer);
+  HostRun& Answer(std::string_view answer);
   /// Enter `count` times.
-  FakeRun& Returns(int count);
+  HostRun& Returns(int count);
   /// The typist stops: the screen is recorded when the next key is read.
-  FakeRun& Wait();
+  HostRun& Wait();
 
   /// The parts RunConverter takes, wired to this run.
   ProgramParts Parts(bool bothTerminals = false);
@@ -53,19 +59,33 @@ class FakeRun {
   /// Every row's 80 cells joined, rows 1 to 25: a text that wrapped over
   /// rows reads as one.
   std::string AllCells() const;
+  /// The channels open now, in ascending order.
+  std::vector<int> OpenChannels() const;
 
   FakeTerminal terminal;
   Screen screen{terminal};
   RunKeys keys;
-  MemoryHost host;
-  Channels channels{host};
+  Channels channels;
   /// "close" and "exit N" from the answer input's hooks.
   std::vector<std::string> hookEvents;
   AnswerInput input;
   /// The screen at each wait, in order.
   std::vector<ScreenRows> waits;
+  /// The channels open at each wait, in order.
+  std::vector<std::vector<int>> openAtWaits;
   /// Calls of the half-second pause of an unhandled failure.
   int pauses = 0;
+};
+
+/// The in-memory host of a FakeRun, built before the run's channels.
+struct MemoryHostHolder {
+  MemoryHost host;
+};
+
+/// A run over an in-memory host.
+class FakeRun : public MemoryHostHolder, public HostRun {
+ public:
+  FakeRun() : HostRun(host) {}
 };
 
 }  // namespace tolvan
