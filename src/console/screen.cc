@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "console/signals.h"
 #include "files/failure.h"
 
 namespace tolvan {
@@ -120,9 +119,9 @@ void Screen::HideCursor() {
 void Screen::Beep() { terminal_.Beep(); }
 
 void Screen::Flush() {
-  // Long work flushes without waiting for keys: a resize during it is
-  // repainted here rather than at the next key wait.
-  if (TakeResize()) Repaint();
+  // Long work flushes without waiting for keys: what happened to the
+  // terminal during it is dealt with here rather than at the next key wait.
+  if (flushHook_) flushHook_();
   terminal_.Flush();
 }
 
