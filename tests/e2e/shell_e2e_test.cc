@@ -120,11 +120,17 @@ class ShellE2eTest : public ::testing::Test {
 
 // After a stop and `fg` the program has its raw mode, keypad and cursor back
 // and repaints its screen: Return ends an answer again. A stop request
-// restores the terminal before the program stops. The shell's modes are the
-// same before and after.
+// restores the terminal before the program stops; continued in the
+// background, the program waits for the foreground without touching the
+// terminal. The shell's modes are the same before and after.
 TEST_F(ShellE2eTest, StoppedAndContinuedUnderAShell) {
-  for (int signal : {SIGSTOP, SIGTSTP}) {
-    SCOPED_TRACE(strsignal(signal));
+  struct Case {
+    int signal;
+    bool backgroundFirst;  // `bg` before `fg`: the program waits, untouched
+  };
+  for (Case c : {Case{SIGSTOP, false}, Case{SIGTSTP, false}, Case{SIGSTOP, true}}) {
+    const int signal = c.signal;
+    SCOPED_TRACE(std::string(strsignal(signal)) + (c.backgroundFirst ? ", bg first" : ""));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directory(folder_);
     session_ = std::make_unique<PtySession>();
@@ -140,6 +146,12 @@ TEST_F(ShellE2eTest, StoppedAndContinuedUnderAShell) {
     if (signal == SIGTSTP) {
       EXPECT_NE(session_->KeypadEnterBytes(), "\x1bOM") << "the normal keypad back before the stop";
       EXPECT_TRUE(session_->Cursor().visible);
+    }
+    if (c.backgroundFirst) {
+      session_->Send("bg\r");
+      session_->Pump(500);
+      RunInShell("stty -a > during", "m3");
+      EXPECT_EQ(ReadFile(folder_ + "/during"), ReadFile(folder_ + "/before"));
     }
     session_->WipeScreen();
     session_->Send("fg\r");
