@@ -31,14 +31,12 @@ Screen::Screen(Terminal& terminal) : terminal_(terminal) {
 }
 
 void Screen::ClearScreen() {
-  terminal_.EnsureDevice();
   HideForWriting();
   Clear();
   terminal_.SetCursor(row_, column_);
 }
 
 void Screen::SetColour(int foreground, int background) {
-  terminal_.EnsureDevice();
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
     Raise(FailureCode::kIllegalFunctionCall);
   }
@@ -47,7 +45,6 @@ void Screen::SetColour(int foreground, int background) {
 }
 
 void Screen::MoveCursor(int row, int column) {
-  terminal_.EnsureDevice();
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
     Raise(FailureCode::kIllegalFunctionCall);
   }
@@ -57,7 +54,6 @@ void Screen::MoveCursor(int row, int column) {
 }
 
 void Screen::PutText(std::string_view text) {
-  terminal_.EnsureDevice();
   if (terminal_.OutputIsStream()) {
     StreamText(text);
     return;
@@ -67,7 +63,6 @@ void Screen::PutText(std::string_view text) {
 }
 
 void Screen::PutLine(std::string_view text) {
-  terminal_.EnsureDevice();
   if (terminal_.OutputIsStream()) {
     StreamText(text);
     StreamLineEnd();

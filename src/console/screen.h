@@ -24,9 +24,9 @@ class Screen {
   /// cursor starts where the terminal's cursor is, the colour is 7 on 0.
   explicit Screen(Terminal& terminal);
 
-  // The seven operations. Each raises 68 first when the backend has no
-  // screen (Terminal::EnsureDevice). When standard output is not the terminal, PutText,
-  // PutLine, PutNumber and PutNumberLine send their bytes to standard output
+  // The seven operations. Without any terminal they work on the model alone.
+  // When standard output is not the terminal, PutText, PutLine, PutNumber and
+  // PutNumberLine send their bytes to standard output
   // (line ends as 13 10, the fit rule and wrap counting that stream's own
   // column) and leave the screen and its cursor as they are.
   /// Blanks rows 1 to 25 in the current colour; cursor to (1, 1).
