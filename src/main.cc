@@ -1,17 +1,21 @@
 // The tolvan command: wires the terminal, the keyboard and the host's files
 // to the converter and turns every way out into an exit status.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <thread>
 
-#include "console/ansi_terminal.h"
 #include "console/answer_input.h"
 #include "console/console_session.h"
+#include "console/console_size.h"
 #include "console/screen.h"
 #include "console/signals.h"
-#include "console/tty.h"
 #include "converter/program_flow.h"
 #include "files/channels.h"
 #include "files/failure.h"
@@ -29,6 +33,10 @@ const char kUsage[] =
     "import file for the MAGFILE utility of Magnum BBS, each file's\n"
     "description put before its name and size. It asks eleven questions in\n"
     "the terminal; Return accepts the bracketed default.\n"
+    "\n"
+    "Without a terminal (cron, a container, a CI job) the answers are read\n"
+    "from standard input and the screen's text goes to standard output:\n"
+    "  setsid tolvan < answers.txt > log.txt\n"
     "\n"
     "Drives: TOLVAN_DRIVE_<L> (L = A to Z) names the folder that drive L:\n"
     "stands for, e.g. TOLVAN_DRIVE_F=/media/cdrom. C: is the current drive and\n"
@@ -49,20 +57,33 @@ void CloseQuietly(Channels& channels) {
   }
 }
 
+// Standard input, output or error closed at start are opened on /dev/null,
+// so that no file or pipe of the run takes their numbers.
+void OpenMissingStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 int Run() {
   if (!CheckConsoleSize()) return 1;
   InstallSignalHandlers();
 
   PosixHost host = PosixHost::FromEnvironment();
   Channels channels(host);
-  ConsoleSession console = OpenConsoleSession();
-  Screen& screen = *console.screen;
+  ConsoleSession console;
+  Screen& screen = console.screen();
 
   AnswerHooks hooks;
   hooks.closeChannels = [&channels] { CloseQuietly(channels); };
-  hooks.exitProgram = [&screen](int status) { EndProcess(screen, status); };
-  hooks.bothTerminals = console.bothTerminals;
-  AnswerInput input(screen, *console.keys, hooks);
+  hooks.exitProgram = [&console](int status) { console.End(status); };
+  hooks.bothTerminals = console.bothTerminals();
+  AnswerInput input(screen, console.keys(), hooks);
 
   ProgramParts parts{screen, input, channels, hooks.bothTerminals,
                      [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }};
@@ -75,17 +96,16 @@ int Run() {
     status = 128 + terminated.signal;
   } catch (const std::exception& fault) {
     CloseQuietly(channels);
-    RestoreTerminal();
-    std::fprintf(stderr, "tolvan: %s\n", fault.what());
-    status = kExitUnhandled;
+    console.EndWithMessage(kExitUnhandled, std::string("tolvan: ") + fault.what());
   }
-  EndProcess(screen, status);
+  console.End(status);
 }
 
 }  // namespace
 }  // namespace tolvan
 
 int main(int argc, char** argv) {
+  tolvan::OpenMissingStandardStreams();
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(tolvan::kUsage, stdout);
     return 0;

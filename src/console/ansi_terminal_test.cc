@@ -1,4 +1,4 @@
-// Tests of the terminal backend's output bytes and start-up reply parsing.
+// Tests of the terminal backend's output bytes.
 #include "console/ansi_terminal.h"
 
 #include <fcntl.h>
@@ -82,52 +82,6 @@ TEST(AnsiColourTest, Sequences) {
   EXPECT_EQ(ColourSequence(0, 3), "\x1b[0;30;46m");
   EXPECT_EQ(ColourSequence(14, 4), "\x1b[0;93;41m");   // yellow on red
   EXPECT_EQ(ColourSequence(1, 6), "\x1b[0;34;43m");    // blue on brown
-}
-
-TEST(AnsiGlyphTest, FallbackCharacterSets) {
-  struct Row {
-    unsigned char byte;
-    const char* ascii;
-    const char* cp437;
-  };
-  const Row rows[] = {
-      {'A', "A", "A"},     {0, " ", " "},         {177, "#", "\xB1"}, {186, "|", "\xBA"},
-      {205, "=", "\xCD"},  {201, "+", "\xC9"},    {0x84, "a", "\x84"}, {16, ">", ">"},
-      {1, "?", "?"},       {127, "?", "?"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(static_cast<int>(row.byte));
-    EXPECT_EQ(GlyphBytes(row.byte, GlyphMode::kAscii), row.ascii);
-    EXPECT_EQ(GlyphBytes(row.byte, GlyphMode::kCp437), row.cp437);
-  }
-}
-
-TEST(StartRepliesTest, RepliesAreTakenOutOfTypedInput) {
-  struct Row {
-    const char* name;
-    std::string bytes;
-    bool complete;
-    int row, column, shape;
-    std::string typed;
-  };
-  const Row rows[] = {
-      {"both replies", "\x1bP1$r4 q\x1b\\\x1b[12;34R", true, 12, 34, 4, ""},
-      {"no style reply", "\x1b[3;1R", true, 3, 1, -1, ""},
-      {"style refused", "\x1bP0$r\x1b\\\x1b[5;6R", true, 5, 6, -1, ""},
-      {"keys around", "G\r\x1b[5;6Rab", true, 5, 6, -1, "G\rab"},
-      {"key sequence kept", "\x1b[A\x1b[2;2R", true, 2, 2, -1, "\x1b[A"},
-      {"partial reply", "x\x1b[12;3", false, 1, 1, -1, "x\x1b[12;3"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    StartReplies replies;
-    std::string typed;
-    EXPECT_EQ(ParseStartReplies(row.bytes, replies, typed), row.complete);
-    EXPECT_EQ(replies.row, row.row);
-    EXPECT_EQ(replies.column, row.column);
-    EXPECT_EQ(replies.shape, row.shape);
-    EXPECT_EQ(typed, row.typed);
-  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Key names and the wait for input that every key source on a descriptor
-// shares: the screen flushed first, resizes and termination signals handled.
+// shares: the screen flushed first, recorded signals acted on.
 #include "console/keys.h"
 
 #include <poll.h>
@@ -53,10 +53,8 @@ bool WaitForInput(int fd, int timeoutMs, Screen* screen) {
     if (count == 2 && (fds[1].revents & POLLIN) != 0) {
       DrainSignalWake();
       CheckTermination();
-      if (TakeResize() && screen != nullptr) {
-        screen->Repaint();
-        screen->Flush();
-      }
+      // The flush acts on a resize, a stop or a continue.
+      if (screen != nullptr) screen->Flush();
     }
     if (fds[0].revents != 0) return true;
   }

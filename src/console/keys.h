@@ -67,8 +67,9 @@ class KeySource {
 };
 
 /// Waits until `fd` has input. Before waiting the screen (if any) is
-/// flushed; while waiting a resize repaints it and a recorded termination
-/// signal throws Terminated. `timeoutMs` < 0 waits without limit. Returns
+/// flushed; while waiting a recorded signal flushes it again (the console
+/// acts on resizes, stops and continues there) and a termination throws
+/// Terminated. `timeoutMs` < 0 waits without limit. Returns
 /// false when the time ran out with nothing to read.
 bool WaitForInput(int fd, int timeoutMs, Screen* screen);
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "console/signals.h"
 #include "files/failure.h"
 
 namespace tolvan {
@@ -32,14 +31,12 @@ Screen::Screen(Terminal& terminal) : terminal_(terminal) {
 }
 
 void Screen::ClearScreen() {
-  terminal_.EnsureDevice();
   HideForWriting();
   Clear();
   terminal_.SetCursor(row_, column_);
 }
 
 void Screen::SetColour(int foreground, int background) {
-  terminal_.EnsureDevice();
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
     Raise(FailureCode::kIllegalFunctionCall);
   }
@@ -48,7 +45,6 @@ void Screen::SetColour(int foreground, int background) {
 }
 
 void Screen::MoveCursor(int row, int column) {
-  terminal_.EnsureDevice();
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
     Raise(FailureCode::kIllegalFunctionCall);
   }
@@ -58,7 +54,6 @@ void Screen::MoveCursor(int row, int column) {
 }
 
 void Screen::PutText(std::string_view text) {
-  terminal_.EnsureDevice();
   if (terminal_.OutputIsStream()) {
     StreamText(text);
     return;
@@ -68,7 +63,6 @@ void Screen::PutText(std::string_view text) {
 }
 
 void Screen::PutLine(std::string_view text) {
-  terminal_.EnsureDevice();
   if (terminal_.OutputIsStream()) {
     StreamText(text);
     StreamLineEnd();
@@ -120,9 +114,9 @@ void Screen::HideCursor() {
 void Screen::Beep() { terminal_.Beep(); }
 
 void Screen::Flush() {
-  // Long work flushes without waiting for keys: a resize during it is
-  // repainted here rather than at the next key wait.
-  if (TakeResize()) Repaint();
+  // Long work flushes without waiting for keys: what happened to the
+  // terminal during it is dealt with here rather than at the next key wait.
+  if (flushHook_) flushHook_();
   terminal_.Flush();
 }
 

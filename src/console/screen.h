@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "console/terminal.h"
@@ -23,9 +24,9 @@ class Screen {
   /// cursor starts where the terminal's cursor is, the colour is 7 on 0.
   explicit Screen(Terminal& terminal);
 
-  // The seven operations. Each raises 68 first when the process has no
-  // screen at all. When standard output is not the terminal, PutText,
-  // PutLine, PutNumber and PutNumberLine send their bytes to standard output
+  // The seven operations. Without any terminal they work on the model alone.
+  // When standard output is not the terminal, PutText, PutLine, PutNumber and
+  // PutNumberLine send their bytes to standard output
   // (line ends as 13 10, the fit rule and wrap counting that stream's own
   // column) and leave the screen and its cursor as they are.
   /// Blanks rows 1 to 25 in the current colour; cursor to (1, 1).
@@ -70,9 +71,11 @@ class Screen {
   /// The tone: the terminal bell.
   void Beep();
   /// Everything written so far reaches the terminal (before a key wait and on
-  /// every way out). A resize recorded since the last flush repaints every
-  /// cell first.
+  /// every way out). The flush hook runs first.
   void Flush();
+  /// What runs at the start of every Flush: the console acts there on what
+  /// happened to the terminal meanwhile (a resize, a stop), and may Repaint.
+  void SetFlushHook(std::function<void()> hook) { flushHook_ = std::move(hook); }
   /// Repaints every cell from the model (after a resize).
   void Repaint();
 
@@ -95,6 +98,7 @@ class Screen {
   bool cursorShown_ = false;
   // Column of standard output when it is not the terminal, 1..81.
   int streamColumn_ = 1;
+  std::function<void()> flushHook_;
 };
 
 }  // namespace tolvan

@@ -2,15 +2,14 @@
 #include "console/screen.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
-#include <csignal>
 #include <string>
 
-#include "console/ansi_terminal.h"
+#include "console/detached_terminal.h"
 #include "console/fake_terminal.h"
-#include "console/signals.h"
 #include "files/failure.h"
 #include "files/failure_number.h"
 
@@ -337,20 +336,21 @@ TEST_F(ScreenTest, RepaintRestoresEveryCell) {
 }
 
 // Long work (the conversion) flushes without waiting for keys; a resize
-// meanwhile must not wait for the next question to be repainted.
-TEST_F(ScreenTest, ResizeIsRepaintedAtTheNextFlush) {
-  InstallSignalHandlers();
-  TakeResize();
+// meanwhile is repainted by the flush hook before the frame goes out.
+TEST_F(ScreenTest, FlushHookRunsBeforeTheFrameIsSent) {
   screen.MoveCursor(9, 17);
   screen.PutNumberLine(42);
   terminal.Scribble('#');  // the terminal lost its cells in the resize
-  std::raise(SIGWINCH);
+  int flushesSeenByHook = -1;
+  screen.SetFlushHook([&] {
+    flushesSeenByHook = Count("flush");
+    screen.Repaint();
+  });
+  int before = Count("flush");
   screen.Flush();
   ExpectModelShown();
   EXPECT_EQ(Count("repaint"), 1);
-  screen.Flush();
-  EXPECT_EQ(Count("repaint"), 1);
-  DrainSignalWake();
+  EXPECT_EQ(flushesSeenByHook, before);
 }
 
 TEST(ScreenStreamTest, WritingGoesToStandardOutput) {
@@ -369,14 +369,29 @@ TEST(ScreenStreamTest, WritingGoesToStandardOutput) {
   EXPECT_EQ(screen.column(), 10);
 }
 
-TEST(ScreenAbsentTest, EveryOperationRaises68) {
-  auto terminal = MakeAbsentTerminal(-1);
-  Screen screen(*terminal);
-  EXPECT_EQ(FailureNumber([&] { screen.ClearScreen(); }), 68);
-  EXPECT_EQ(FailureNumber([&] { screen.SetColour(7, 0); }), 68);
-  EXPECT_EQ(FailureNumber([&] { screen.MoveCursor(1, 1); }), 68);
-  EXPECT_EQ(FailureNumber([&] { screen.PutLine("a"); }), 68);
-  EXPECT_EQ(FailureNumber([&] { screen.PutNumber(1); }), 68);
+// Without any terminal the screen lives in its model only and the writing
+// operations still reach standard output.
+TEST(ScreenDetachedTest, OperationsWorkInMemoryAndWritingGoesToTheStream) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    DetachedTerminal terminal(fds[1]);
+    Screen screen(terminal);
+    screen.ClearScreen();
+    screen.SetColour(14, 1);
+    screen.MoveCursor(3, 5);
+    screen.PutText("ab");
+    screen.PutNumberLine(7);
+    screen.ShowCursor(CursorShape::kBlock);
+    screen.Flush();
+    EXPECT_EQ(screen.row(), 3);
+    EXPECT_EQ(screen.foreground(), 14);
+  }
+  close(fds[1]);
+  char buffer[64];
+  ssize_t n = read(fds[0], buffer, sizeof buffer);
+  close(fds[0]);
+  EXPECT_EQ(std::string(buffer, n > 0 ? n : 0), "ab 7 \r\n");
 }
 
 }  // namespace

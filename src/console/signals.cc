@@ -12,8 +12,11 @@ namespace tolvan {
 namespace {
 
 int wakePipe[2] = {-1, -1};
+// Written by the handlers below.
 volatile std::sig_atomic_t terminationSignal = 0;
 volatile std::sig_atomic_t resizePending = 0;
+volatile std::sig_atomic_t stopPending = 0;
+volatile std::sig_atomic_t continuePending = 0;
 
 void Wake() {
   int saved = errno;
@@ -34,12 +37,28 @@ void OnResize(int) {
   Wake();
 }
 
+void OnStop(int) {
+  stopPending = 1;
+  Wake();
+}
+
+void OnContinue(int) {
+  continuePending = 1;
+  Wake();
+}
+
 void Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(signal, &action, nullptr);
+}
+
+bool Take(volatile std::sig_atomic_t& flag) {
+  if (flag == 0) return false;
+  flag = 0;
+  return true;
 }
 
 }  // namespace
@@ -54,9 +73,11 @@ void InstallSignalHandlers() {
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
-  for (int signal : {SIGINT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) Handle(signal, SIG_IGN);
+  for (int signal : {SIGINT, SIGTTIN, SIGTTOU, SIGPIPE, SIGXFSZ}) Handle(signal, SIG_IGN);
   for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) Handle(signal, OnTermination);
   Handle(SIGWINCH, OnResize);
+  Handle(SIGTSTP, OnStop);
+  Handle(SIGCONT, OnContinue);
 }
 
 int SignalWakeFd() { return wakePipe[0]; }
@@ -70,10 +91,14 @@ void DrainSignalWake() {
 
 int TerminationSignal() { return terminationSignal; }
 
-bool TakeResize() {
-  if (resizePending == 0) return false;
-  resizePending = 0;
-  return true;
+bool TakeResize() { return Take(resizePending); }
+bool TakeStopRequest() { return Take(stopPending); }
+bool TakeContinued() { return Take(continuePending); }
+
+void StopProcess() {
+  Handle(SIGTSTP, SIG_DFL);
+  std::raise(SIGTSTP);
+  Handle(SIGTSTP, OnStop);
 }
 
 void CheckTermination() {

@@ -1,14 +1,15 @@
-// The signals of a run: the break signals ignored, termination and resize
-// only recorded, so the key wait can act on them at a safe point.
+// The signals of a run: the break signals ignored; termination, resize, stop
+// and continue only recorded, so the console can act on them at a safe point.
 #ifndef TOLVAN_CONSOLE_SIGNALS_H_
 #define TOLVAN_CONSOLE_SIGNALS_H_
 
 namespace tolvan {
 
-/// SIGINT and the job-control stops from the terminal (SIGTSTP, SIGTTIN,
-/// SIGTTOU) are ignored for the run; SIGTERM, SIGHUP and SIGQUIT are recorded
-/// (and wake SignalWakeFd); SIGWINCH is recorded as a resize. SIGPIPE is
-/// ignored so a closed standard output surfaces as a write error. Idempotent.
+/// SIGINT and the terminal's background stops (SIGTTIN, SIGTTOU) are ignored
+/// for the run; SIGTERM, SIGHUP and SIGQUIT are recorded as a termination,
+/// SIGWINCH as a resize, SIGTSTP as a stop request and SIGCONT as a continue;
+/// each also wakes SignalWakeFd. SIGPIPE and SIGXFSZ are ignored, so a closed
+/// standard output and a file-size limit surface as write errors. Idempotent.
 void InstallSignalHandlers();
 
 /// Read end of a non-blocking self-pipe that gets a byte for every recorded
@@ -22,8 +23,14 @@ void DrainSignalWake();
 /// 0, or the termination signal recorded first.
 int TerminationSignal();
 
-/// True once after each resize.
+/// Each is true once after its signal arrived (any number of times).
 bool TakeResize();
+bool TakeStopRequest();
+bool TakeContinued();
+
+/// Stops the process as SIGTSTP by default does, and returns once it is
+/// continued; the stop request handler is back in place afterwards.
+void StopProcess();
 
 /// Thrown where a recorded termination is noticed. The entry closes the
 /// channels, restores the terminal and exits with 128 + signal.

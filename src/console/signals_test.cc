@@ -10,17 +10,26 @@
 namespace tolvan {
 namespace {
 
-TEST(SignalsTest, ResizeIsRecordedOnceAndWakesTheKeyWait) {
+// Resize, stop request and continue are only recorded, each taken once.
+TEST(SignalsTest, RecordedSignalsAreTakenOnceAndWakeTheKeyWait) {
+  struct Case {
+    int signal;
+    bool (*take)();
+  };
   InstallSignalHandlers();
-  DrainSignalWake();
-  TakeResize();
-  std::raise(SIGWINCH);
-  pollfd wake{SignalWakeFd(), POLLIN, 0};
-  EXPECT_EQ(poll(&wake, 1, 0), 1);
-  EXPECT_TRUE(TakeResize());
-  EXPECT_FALSE(TakeResize());
-  DrainSignalWake();
-  EXPECT_EQ(poll(&wake, 1, 0), 0);
+  for (Case c : {Case{SIGWINCH, TakeResize}, Case{SIGTSTP, TakeStopRequest},
+                 Case{SIGCONT, TakeContinued}}) {
+    SCOPED_TRACE(c.signal);
+    DrainSignalWake();
+    c.take();
+    std::raise(c.signal);
+    pollfd wake{SignalWakeFd(), POLLIN, 0};
+    EXPECT_EQ(poll(&wake, 1, 0), 1);
+    EXPECT_TRUE(c.take());
+    EXPECT_FALSE(c.take());
+    DrainSignalWake();
+    EXPECT_EQ(poll(&wake, 1, 0), 0);
+  }
 }
 
 TEST(SignalsTest, InterruptIsIgnored) {

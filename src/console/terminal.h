@@ -45,9 +45,6 @@ class Terminal {
   virtual void Beep() = 0;
   virtual void Flush() = 0;
 
-  /// Raises 68 when the process has no screen at all; the screen calls it
-  /// first in each of its seven operations.
-  virtual void EnsureDevice() {}
   /// Before a repaint of every cell: the backend may re-read its size and
   /// blank what it shows.
   virtual void BeginRepaint() {}

@@ -1,4 +1,4 @@
-// The controlling terminal: raw mode and putting it back on every way out.
+// The terminal device: its lookup, the foreground, raw mode, bounded writes.
 #include "console/tty.h"
 
 #include <fcntl.h>
@@ -7,47 +7,45 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <csignal>
+
+#include "console/signals.h"
 
 namespace tolvan {
 namespace {
 
-// State read by RestoreTerminal, which may run late in exit or on a fatal
-// path: plain statics, no allocation.
+constexpr int kWriteWaitMs = 100;
+
 int terminalFd = -2;  // -2: not looked up yet
 termios savedModes;
 bool modesSaved = false;
-volatile bool rawActive = false;
-bool atexitRegistered = false;
-char restoreText[256];
-size_t restoreLength = 0;
-volatile bool restorePending = false;
-void (*outputFlush)() = nullptr;
+bool rawActive = false;
 
-void WriteAll(int fd, const char* data, size_t length) {
+}  // namespace
+
+void WriteFully(int fd, std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t length = bytes.size();
   while (length > 0) {
     ssize_t n = write(fd, data, length);
     if (n > 0) {
       data += n;
-      length -= static_cast<size_t>(n);
+      length -= static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
+      // Waits in short steps, so a termination recorded meanwhile is seen
+      // whenever it arrives.
+      if (TerminationSignal() != 0) return;
       pollfd p{fd, POLLOUT, 0};
-      if (poll(&p, 1, 1000) <= 0) return;
+      poll(&p, 1, kWriteWaitMs);
     } else {
       return;
     }
   }
 }
-
-void RestoreAtExit() { RestoreTerminal(); }
-
-}  // namespace
-
-void WriteFully(int fd, std::string_view bytes) { WriteAll(fd, bytes.data(), bytes.size()); }
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
@@ -65,16 +63,30 @@ int TerminalFd() {
 
 int TerminalInputFd() { return StdinIsTerminal() ? STDIN_FILENO : TerminalFd(); }
 
-void EnterRawMode() {
-  int fd = TerminalFd();
-  if (fd < 0 || rawActive) return;
-  if (!modesSaved) {
-    if (tcgetattr(fd, &savedModes) != 0) return;
-    modesSaved = true;
+bool InForeground(int fd) {
+  if (fd < 0) return true;
+  pid_t foreground = tcgetpgrp(fd);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+void WaitForForeground(int fd) {
+  while (!InForeground(fd)) {
+    struct sigaction standard {};
+    struct sigaction previous {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGTTIN, &standard, &previous);
+    kill(0, SIGTTIN);
+    sigaction(SIGTTIN, &previous, nullptr);
   }
-  if (!atexitRegistered) {
-    atexitRegistered = true;
-    std::atexit(RestoreAtExit);
+}
+
+bool EnterRawMode() {
+  int fd = TerminalFd();
+  if (fd < 0) return false;
+  if (!modesSaved) {
+    if (tcgetattr(fd, &savedModes) != 0) return false;
+    modesSaved = true;
   }
   termios raw = savedModes;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
@@ -84,41 +96,47 @@ void EnterRawMode() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &raw) == 0) {
-    rawActive = true;
-    restorePending = true;
-  }
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) return false;
+  rawActive = true;
+  return true;
 }
 
-void RestoreTerminal() {
-  if (!restorePending) return;
-  restorePending = false;
-  if (outputFlush != nullptr) outputFlush();
-  int fd = terminalFd;
-  if (fd < 0) return;
-  if (restoreLength > 0) WriteAll(fd, restoreText, restoreLength);
-  if (rawActive) {
-    tcsetattr(fd, TCSANOW, &savedModes);
-    rawActive = false;
-  }
+void LeaveRawMode() {
+  if (!rawActive) return;
+  tcsetattr(terminalFd, TCSANOW, &savedModes);
+  rawActive = false;
 }
 
-void SetRestoreSequence(std::string_view bytes) {
-  size_t n = bytes.size() < sizeof restoreText ? bytes.size() : sizeof restoreText - 1;
-  std::memcpy(restoreText, bytes.data(), n);
-  restoreLength = n;
-  if (n > 0) restorePending = true;
-  if (!atexitRegistered) {
-    atexitRegistered = true;
-    std::atexit(RestoreAtExit);
+std::string TakeCookedInput(int fd) {
+  std::string bytes;
+  int waiting = 0;
+  if (fd < 0 || ioctl(fd, FIONREAD, &waiting) != 0) return bytes;
+  bool crTurnedToLf = modesSaved && (savedModes.c_iflag & ICRNL) != 0 &&
+                      (savedModes.c_iflag & IGNCR) == 0;
+  while (static_cast<int>(bytes.size()) < waiting) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) break;
+    char buffer[256];
+    std::size_t want = std::min<std::size_t>(sizeof buffer, waiting - bytes.size());
+    ssize_t n = read(fd, buffer, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
   }
+  if (crTurnedToLf) {
+    for (char& c : bytes) {
+      if (c == '\n') c = '\r';
+    }
+  }
+  return bytes;
 }
 
-void SetOutputFlush(void (*flush)()) { outputFlush = flush; }
-
-std::string& PendingTerminalInput() {
-  static std::string pending;
-  return pending;
+int OpenOutputDescriptor(int fd) {
+  if (fd < 0) return fd;
+  char name[256];
+  if (ttyname_r(fd, name, sizeof name) != 0) return fd;
+  int own = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  return own >= 0 ? own : fd;
 }
 
 bool TerminalSize(int& columns, int& rows) {

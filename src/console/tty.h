@@ -1,5 +1,6 @@
-// The controlling terminal of the run: which standard streams are terminals,
-// raw mode, and putting the terminal back as it was found.
+// The terminal device of the run: which standard streams are terminals, the
+// terminal's lookup, the foreground, raw mode and its modes put back, and
+// writes that a termination can cut short.
 #ifndef TOLVAN_CONSOLE_TTY_H_
 #define TOLVAN_CONSOLE_TTY_H_
 
@@ -11,45 +12,50 @@ namespace tolvan {
 bool StdinIsTerminal();
 bool StdoutIsTerminal();
 
-/// The terminal of the run: standard output when it is a terminal, else
-/// standard input when it is one, else the controlling terminal opened once.
-/// -1 when the process has none.
+/// The terminal of the run, looked up once: standard output when it is a
+/// terminal, else the controlling terminal (opened once), else standard
+/// input when it is a terminal. -1 when the process has none.
 int TerminalFd();
 
 /// Where terminal input is read: standard input when it is a terminal, else
 /// TerminalFd(). -1 when there is no terminal.
 int TerminalInputFd();
 
+/// False only when `fd` is a terminal whose foreground is another process
+/// group than this process's.
+bool InForeground(int fd);
+
+/// Returns once the process is in the foreground of terminal `fd`; until
+/// then it is stopped as a background read of the terminal would stop it
+/// (SIGTTIN to its process group), also when SIGTTIN is ignored for the run.
+void WaitForForeground(int fd);
+
 /// Raw mode on TerminalFd(), applied at once (typed-ahead keys are kept): no
 /// echo, no canonical lines, no signals from keys, no flow control, no
 /// literal-next, no CR/LF translation, 8-bit bytes, reads of at least one
-/// byte. Idempotent. The first call saves the terminal's modes and arranges
-/// for RestoreTerminal to run at exit.
-void EnterRawMode();
+/// byte. The first call saves the terminal's modes. False when the modes
+/// cannot be read or set.
+bool EnterRawMode();
 
-/// Puts the terminal back as it was found: pending screen output flushed
-/// (see SetOutputFlush), then the cursor shown with its shape
-/// at start (see SetCursorRestore), colours and scroll region reset, the
-/// saved modes back. Idempotent. Besides the flush it uses only write()
-/// and tcsetattr(). Does nothing when raw mode was never entered and no
-/// restore text was set.
-void RestoreTerminal();
+/// The modes saved by EnterRawMode back on the terminal; nothing when raw
+/// mode is not on. Uses only tcsetattr(), so it is safe late in exit.
+void LeaveRawMode();
 
-/// The function RestoreTerminal calls first to send output still buffered
-/// (the terminal backend's). nullptr for none.
-void SetOutputFlush(void (*flush)());
+/// Reads, without waiting, the bytes waiting on terminal `fd` right after
+/// EnterRawMode. They were typed while the saved modes were on, so the line
+/// discipline turned each CR into LF when those modes asked for it; such an
+/// LF is given back as the CR it was.
+std::string TakeCookedInput(int fd);
 
-/// The bytes RestoreTerminal writes before the modes go back (set by the
-/// terminal backend once it knows the cursor shape at start). At most 255
-/// bytes are kept.
-void SetRestoreSequence(std::string_view bytes);
+/// A descriptor of its own on terminal `fd` for output, non-blocking, so a
+/// write that waits for the terminal can be given up; `fd` itself when no
+/// such descriptor can be opened.
+int OpenOutputDescriptor(int fd);
 
-/// Bytes already read from the terminal that are not keys yet (typed while
-/// the cursor position was queried). The key reader takes these first.
-std::string& PendingTerminalInput();
-
-/// Writes every byte to `fd`, retrying after interruptions; gives up
-/// silently when the device refuses (a hung-up terminal).
+/// Writes every byte to `fd`, retrying after interruptions and waiting while
+/// the device is full. Gives up silently when the device refuses (a hung-up
+/// terminal) or, on a non-blocking descriptor, once a termination signal is
+/// recorded: a terminal that stops reading never holds up the end.
 void WriteFully(int fd, std::string_view bytes);
 
 /// Columns and rows of TerminalFd(); false when they cannot be read.

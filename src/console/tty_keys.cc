@@ -14,17 +14,15 @@
 // meaning of its own, every other modified key gives kOther.
 #include "console/tty_keys.h"
 
-#include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/screen.h"
 #include "console/signals.h"
 #include "console/tty.h"
 #include "files/failure.h"
@@ -331,26 +329,8 @@ Key DecodeKey(ByteSource& bytes, bool utf8) {
   return SpecialKey(KeyCode::kAlt, *second);
 }
 
-TtyKeys::TtyKeys(int fd, Screen* screen, bool utf8)
-    : fd_(fd), screen_(screen), utf8_(utf8) {}
-
-bool TtyKeys::LocaleIsUtf8() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  std::string saved = current != nullptr ? current : "C";
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
-                                     std::strcmp(codeset, "utf8") == 0);
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
-}
-
-void TtyKeys::TakePendingInput() {
-  std::string& pending = PendingTerminalInput();
-  if (pending.empty()) return;
-  buffer_.insert(buffer_.end(), pending.begin(), pending.end());
-  pending.clear();
-}
+TtyKeys::TtyKeys(int fd, Screen* screen, bool utf8, std::string typedAtStart)
+    : fd_(fd), screen_(screen), utf8_(utf8), buffer_(typedAtStart.begin(), typedAtStart.end()) {}
 
 bool TtyKeys::Fill(int timeoutMs) {
   if (!WaitForInput(fd_, timeoutMs, screen_)) return false;
@@ -363,6 +343,13 @@ bool TtyKeys::Fill(int timeoutMs) {
     }
     if (count < 0 && errno == EINTR) continue;
     if (count < 0 && errno == EAGAIN) return false;
+    if (count < 0 && errno == EIO && !InForeground(fd_)) {
+      // Put in the background: stopped until it is in the foreground again,
+      // then the wait starts over.
+      WaitForForeground(fd_);
+      if (screen_ != nullptr) screen_->Flush();
+      return false;
+    }
     CheckTermination();
     Raise(FailureCode::kInputPastEndOfFile);
   }
@@ -370,7 +357,6 @@ bool TtyKeys::Fill(int timeoutMs) {
 
 std::optional<unsigned char> TtyKeys::Bytes::PeekByte(std::size_t ahead,
                                                       int timeoutMs) {
-  owner_.TakePendingInput();
   while (owner_.buffer_.size() <= ahead) {
     // A wait without limit ends only with a byte: a read that found nothing
     // after all (another reader of the terminal was quicker) waits again.
@@ -387,13 +373,11 @@ void TtyKeys::Bytes::TakeBytes(std::size_t count) {
 Key TtyKeys::ReadKey() { return DecodeKey(bytes_, utf8_); }
 
 bool TtyKeys::KeyWaiting() {
-  TakePendingInput();
   if (!buffer_.empty()) return true;
   return Fill(0);
 }
 
 void TtyKeys::DiscardTypeAhead() {
-  TakePendingInput();
   buffer_.clear();
   tcflush(fd_, TCIFLUSH);
   // A descriptor that is not a terminal keeps its queue: drain it.

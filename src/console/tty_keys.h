@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <optional>
+#include <string>
 
 #include "console/keys.h"
 
@@ -38,16 +39,15 @@ Key DecodeKey(ByteSource& bytes, bool utf8);
 
 class TtyKeys : public KeySource {
  public:
-  /// Reads keys from `fd`, a terminal in raw mode, taking
-  /// PendingTerminalInput() first. `screen` may be null; otherwise it is
-  /// flushed before each wait and repainted after a resize.
-  TtyKeys(int fd, Screen* screen, bool utf8);
+  /// Reads keys from `fd`, a terminal in raw mode, taking `typedAtStart`
+  /// (the bytes read from it before the key source existed) first. `screen`
+  /// may be null; otherwise it is flushed before each wait and whenever a
+  /// signal is recorded.
+  TtyKeys(int fd, Screen* screen, bool utf8, std::string typedAtStart = "");
 
-  /// Whether the locale's character set (LC_CTYPE from the environment) is
-  /// UTF-8. The program's own locale is left as it was.
-  static bool LocaleIsUtf8();
-
-  /// Raises 62 when the terminal is gone (end of input or a read fault).
+  /// Raises 62 when the terminal is gone (end of input or a read fault). A
+  /// read refused because the process left the terminal's foreground waits
+  /// until it is back.
   Key ReadKey() override;
   bool KeyWaiting() override;
   /// Drops the bytes read and not decoded, and the terminal's input queue.
@@ -65,7 +65,6 @@ class TtyKeys : public KeySource {
     TtyKeys& owner_;
   };
 
-  void TakePendingInput();
   /// Reads what the terminal has into buffer_; false on timeout.
   bool Fill(int timeoutMs);
 

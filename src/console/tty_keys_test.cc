@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "console/tty.h"
 #include "files/failure.h"
 
 namespace tolvan {
@@ -163,12 +162,10 @@ class TtyKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(pipe(fds_), 0);
-    PendingTerminalInput().clear();
   }
   void TearDown() override {
     close(fds_[0]);
     if (fds_[1] >= 0) close(fds_[1]);
-    PendingTerminalInput().clear();
   }
   void Write(std::string_view bytes) {
     ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -176,10 +173,8 @@ class TtyKeysTest : public ::testing::Test {
   int fds_[2] = {-1, -1};
 };
 
-TEST_F(TtyKeysTest, ReadsPendingInputFirstThenTheDescriptor) {
-  TtyKeys keys(fds_[0], nullptr, true);
-  EXPECT_FALSE(keys.KeyWaiting());
-  PendingTerminalInput() = "x";
+TEST_F(TtyKeysTest, ReadsStartUpInputFirstThenTheDescriptor) {
+  TtyKeys keys(fds_[0], nullptr, true, "x");
   Write("y\x1b[A\x1b");
   EXPECT_TRUE(keys.KeyWaiting());
   EXPECT_EQ(keys.ReadKey(), CharKey('x'));
@@ -190,8 +185,7 @@ TEST_F(TtyKeysTest, ReadsPendingInputFirstThenTheDescriptor) {
 }
 
 TEST_F(TtyKeysTest, DiscardDropsEverythingTypedAhead) {
-  TtyKeys keys(fds_[0], nullptr, true);
-  PendingTerminalInput() = "p";
+  TtyKeys keys(fds_[0], nullptr, true, "p");
   Write("abc");
   EXPECT_EQ(keys.ReadKey(), CharKey('p'));  // reads "abc" into the buffer too
   Write("def");

@@ -134,6 +134,8 @@ class Run {
     screen_.PutLine(settings_.indexPath);
     screen_.PutText("           Line:");
     screen_.PutNumberLine(counters_.linesRead);
+    // On the terminal before the index is first read, however long that is.
+    screen_.Flush();
 
     channels_.OpenInput(kIndexChannel, settings_.indexPath);
     channels_.OpenOutput(kOutputChannel, settings_.outputPath);

@@ -5,18 +5,19 @@
 // Exit status: 0 after the scenario (or a break), 1 for a terminal that is
 // too small, 2 for a bad command line, 3 for an unexpected failure, and
 // 128 + signal after a termination signal.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 
-#include "console/ansi_terminal.h"
 #include "console/answer_input.h"
 #include "console/console_session.h"
+#include "console/console_size.h"
 #include "console/screen.h"
 #include "console/signals.h"
-#include "console/tty.h"
 #include "files/failure.h"
 
 namespace tolvan {
@@ -91,10 +92,21 @@ void Sleep(Console& c) {
   c.input.WaitForAnyKey();
 }
 
+// A question shown, a resize recorded, then a fault nobody handles: the
+// failure text must stay on the screen after the terminal is put back.
+void Escape(Console& c) {
+  c.screen.ClearScreen();
+  c.screen.PutText("before the fault");
+  c.screen.Flush();
+  std::raise(SIGWINCH);
+  throw std::runtime_error("escaped fault");
+}
+
 const std::map<std::string, Scenario>& Scenarios() {
   static const std::map<std::string, Scenario> scenarios = {
       {"shade480", Shade480}, {"column75", Column75}, {"scroll", Scroll},
       {"colours", Colours},   {"ask", Ask},           {"sleep", Sleep},
+      {"escape", Escape},
   };
   return scenarios;
 }
@@ -102,26 +114,23 @@ const std::map<std::string, Scenario>& Scenarios() {
 int Run(const Scenario& scenario) {
   if (!CheckConsoleSize()) return 1;
   InstallSignalHandlers();
+  ConsoleSession console;
+  Screen& screen = console.screen();
+  AnswerHooks hooks;
+  hooks.closeChannels = [] {};
+  hooks.exitProgram = [&console](int status) { console.End(status); };
+  hooks.bothTerminals = console.bothTerminals();
+  AnswerInput input(screen, console.keys(), hooks);
+  Console parts{screen, input};
   try {
-    ConsoleSession session = OpenConsoleSession();
-    Screen& screen = *session.screen;
-    AnswerHooks hooks;
-    hooks.closeChannels = [] {};
-    hooks.exitProgram = [&screen](int status) { EndProcess(screen, status); };
-    hooks.bothTerminals = session.bothTerminals;
-    AnswerInput input(screen, *session.keys, hooks);
-    Console console{screen, input};
-    scenario(console);
-    screen.Flush();
-    RestoreTerminal();
-    return 0;
+    scenario(parts);
+    console.End(0);
   } catch (const Terminated& terminated) {
-    RestoreTerminal();
-    return 128 + terminated.signal;
+    console.End(128 + terminated.signal);
   } catch (const Failure& failure) {
-    RestoreTerminal();
-    std::fprintf(stderr, "console_driver: failure %d\n", failure.number());
-    return 3;
+    console.EndWithMessage(3, "console_driver: failure " + std::to_string(failure.number()));
+  } catch (const std::exception& fault) {
+    console.EndWithMessage(3, std::string("console_driver: ") + fault.what());
   }
 }
 

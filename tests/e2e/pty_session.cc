@@ -225,6 +225,14 @@ bool PtySession::Start(const SessionOptions& options) {
     return false;
   }
 
+  for (std::size_t done = 0; done < options.typedBeforeStart.size();) {
+    ssize_t n = write(master_, options.typedBeforeStart.data() + done,
+                      options.typedBeforeStart.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+
   pid_ = fork();
   if (pid_ < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
@@ -455,6 +463,31 @@ bool PtySession::Running() {
 
 void PtySession::Kill(int signal) {
   if (Running()) kill(pid_, signal);
+}
+
+void PtySession::KillForeground(int signal) {
+  pid_t group = tcgetpgrp(master_);
+  if (group > 0) kill(-group, signal);
+}
+
+std::string PtySession::KeypadEnterBytes() {
+  // Replies not yet sent to the child go first, so none is mixed in.
+  FlushInput();
+  vterm_keyboard_key(vterm_, VTERM_KEY_KP_ENTER, VTERM_MOD_NONE);
+  std::string bytes;
+  char buffer[64];
+  size_t n;
+  while ((n = vterm_output_read(vterm_, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+  return bytes;
+}
+
+std::optional<ExitResult> PtySession::WaitExitUnread(int timeoutMs) {
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    ReapIfDone();
+    if (exit_ || RemainingMs(deadline) == 0) return exit_;
+    usleep(5000);
+  }
 }
 
 std::optional<ExitResult> PtySession::WaitExit(int timeoutMs) {

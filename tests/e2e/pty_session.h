@@ -32,6 +32,9 @@ struct SessionOptions {
   /// pipe's capacity, 64 KiB) and then ends; standard output and standard
   /// error stay the terminal.
   std::optional<std::string> pipedInput;
+  /// Bytes typed at the terminal before the child starts: they pass through
+  /// the line discipline in its cooked modes (CR becomes LF, echo).
+  std::string typedBeforeStart;
 };
 
 /// What the emulated terminal shows of its cursor. Rows and columns 1-based.
@@ -111,6 +114,15 @@ class PtySession {
   void WipeScreen();
   /// Sends a signal to the child.
   void Kill(int signal);
+  /// Sends a signal to the terminal's foreground process group, as the
+  /// terminal's own keys would (the child or, under a shell, its job).
+  void KillForeground(int signal);
+  /// What the emulated terminal sends for keypad Enter in the keypad mode
+  /// it is in now (SS3 M in application mode, CR otherwise); nothing sent.
+  std::string KeypadEnterBytes();
+  /// Waits for the child to end without reading its output, as a terminal
+  /// that has stopped reading would. nullopt when it is still running.
+  std::optional<ExitResult> WaitExitUnread(int timeoutMs);
   /// Waits for the child to end, reading its output meanwhile and draining
   /// what is left afterwards. nullopt when it is still running at the end.
   std::optional<ExitResult> WaitExit(int timeoutMs = kTimeoutMs);

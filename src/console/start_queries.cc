@@ -1,0 +1,126 @@
+// The start-up queries to the terminal and their replies.
+#include "console/start_queries.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+
+#include "console/tty.h"
+
+namespace tolvan {
+namespace {
+
+constexpr int kQueryTimeoutMs = 400;
+
+std::int64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// "<digits> q": the body of a style-query reply after "$r".
+void ParseShapeReply(std::string_view body, StartReplies& state) {
+  std::size_t mark = body.find("$r");
+  if (mark == std::string_view::npos) return;
+  std::string_view value = body.substr(mark + 2);
+  if (value.size() < 3 || value.substr(value.size() - 2) != " q") return;
+  value.remove_suffix(2);
+  int shape = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return;
+    shape = std::min(shape * 10 + (c - '0'), 100);
+  }
+  state.shape = shape;
+}
+
+bool CanRead(int fd) {
+  if (fd < 0) return false;
+  int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
+}
+
+}  // namespace
+
+bool ParseStartReplies(std::string_view bytes, StartReplies& state, std::string& typed) {
+  bool positionSeen = false;
+  typed.clear();
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (bytes.compare(i, 2, "\x1bP") == 0) {
+      std::size_t end = bytes.find("\x1b\\", i + 2);
+      if (end == std::string_view::npos) {
+        typed.append(bytes.substr(i));
+        break;
+      }
+      ParseShapeReply(bytes.substr(i + 2, end - i - 2), state);
+      i = end + 2;
+      continue;
+    }
+    if (!positionSeen && bytes.compare(i, 2, "\x1b[") == 0) {
+      std::size_t j = i + 2;
+      int numbers[2] = {0, 0};
+      int index = 0;
+      bool digits = false;
+      for (; j < bytes.size(); ++j) {
+        char c = bytes[j];
+        if (c >= '0' && c <= '9') {
+          numbers[index] = std::min(numbers[index] * 10 + (c - '0'), 10000);
+          digits = true;
+        } else if (c == ';' && index == 0 && digits) {
+          index = 1;
+          digits = false;
+        } else {
+          break;
+        }
+      }
+      if (j < bytes.size() && bytes[j] == 'R' && index == 1 && digits) {
+        state.row = numbers[0];
+        state.column = numbers[1];
+        positionSeen = true;
+        i = j + 1;
+        continue;
+      }
+    }
+    typed += bytes[i++];
+  }
+  return positionSeen;
+}
+
+StartReplies QueryStart(int outFd, int inFd, bool askShape, std::string& typed) {
+  StartReplies state;
+  // A process in the background cannot read the replies, which would then
+  // reach the shell.
+  if (!CanRead(inFd) || tcgetpgrp(inFd) != getpgrp()) return state;
+  std::string query;
+  if (askShape) query += "\x1bP$q q\x1b\\";
+  query += "\x1b[6n";
+  WriteFully(outFd, query);
+  std::string received;
+  std::string replyFree;
+  std::int64_t deadline = NowNs() + kQueryTimeoutMs * 1'000'000LL;
+  bool done = false;
+  while (!done) {
+    std::int64_t left = (deadline - NowNs()) / 1'000'000;
+    if (left <= 0) break;
+    pollfd p{inFd, POLLIN, 0};
+    int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[256];
+    ssize_t n = read(inFd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+    done = ParseStartReplies(received, state, replyFree);
+  }
+  ParseStartReplies(received, state, replyFree);
+  typed += replyFree;
+  return state;
+}
+
+}  // namespace tolvan

@@ -1,0 +1,354 @@
+// End-to-end tests of the program among what surrounds it: a shell's job
+// control, the keypad, keys typed during start-up, a terminal that stops
+// reading, no terminal at all, and the order of the way out.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pty_session.h"
+
+namespace tolvan {
+namespace {
+
+constexpr char kProgram[] = TOLVAN_BINARY_DIR "/tolvan";
+constexpr char kDriver[] = TOLVAN_BINARY_DIR "/console_driver";
+constexpr char kSampleDir[] = TOLVAN_SAMPLE_DIR;
+constexpr char kSampleIndex[] = TOLVAN_SAMPLE_DIR "/00_Index.txt";
+constexpr char kExpectedSample[] = TOLVAN_FIXTURE_DIR "/run/sample.DIR";
+constexpr char kPause[] = "Press <Return> when ready...";
+constexpr char kFirstQuestion[] = "Enter CD-ROM drive letter? [F]?";
+constexpr char kPrompt[] = "shell>";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ShellE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = (std::filesystem::temp_directory_path() / "shell_e2e_XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder_.data()), nullptr);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  SessionOptions Options(std::vector<std::string> argv) {
+    SessionOptions options;
+    options.argv = std::move(argv);
+    options.env = {std::string("TOLVAN_DRIVE_F=") + kSampleDir};
+    options.cwd = folder_;
+    return options;
+  }
+
+  bool AnyRowHas(std::string_view text) {
+    for (int row = 1; row <= 25; ++row) {
+      if (session_->RowText(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  bool WaitForAnyRow(std::string_view text) {
+    return session_->WaitForScreen([&] { return AnyRowHas(text); });
+  }
+
+  // The title pause, or the first question, waits for its key.
+  bool WaitForPause() {
+    return session_->WaitForScreen([&] {
+      return session_->RowText(19) == kPause && session_->Cursor().visible &&
+             session_->Cursor().row == 19;
+    });
+  }
+  bool WaitForQuestion(int row, std::string_view prompt) {
+    return session_->WaitForScreen([&] {
+      return session_->RowText(row).rfind(prompt, 0) == 0 && session_->Cursor().visible &&
+             session_->Cursor().row == row;
+    });
+  }
+
+  // Ends the run at the question shown: Ctrl-C, then any key.
+  void BreakOut() {
+    session_->Send("\x03");
+    ASSERT_TRUE(WaitForAnyRow("Hit any key")) << session_->ScreenText();
+    session_->Pump(700);  // keys typed before the break's wait are dropped
+    session_->Send("x");
+  }
+
+  // Under the shell: runs `command` and waits until it has ended (its marker
+  // file is there).
+  void RunInShell(const std::string& command, const std::string& marker) {
+    session_->Send(command + "; echo done > " + marker + "\r");
+    bool done = session_->WaitForScreen(
+        [&] { return std::filesystem::exists(folder_ + "/" + marker); });
+    ASSERT_TRUE(done) << command << "\n" << session_->ScreenText();
+  }
+
+  // The shell prompts again on a row below `row`: the program has ended.
+  bool WaitForPromptBelow(int row) {
+    return session_->WaitForScreen([&] {
+      for (int r = row + 1; r <= 25; ++r) {
+        if (session_->RowText(r) == kPrompt) return true;
+      }
+      return false;
+    });
+  }
+
+  bool StartShell() {
+    SessionOptions options = Options({"/bin/bash", "--norc", "--noprofile", "-i"});
+    options.env.push_back(std::string("PS1=") + kPrompt + " ");
+    if (!session_->Start(options)) return false;
+    return session_->WaitForText(1, kPrompt);
+  }
+
+  std::string folder_;
+  std::unique_ptr<PtySession> session_ = std::make_unique<PtySession>();
+};
+
+// After a stop and `fg` the program has its raw mode, keypad and cursor back
+// and repaints its screen: Return ends an answer again. A stop request
+// restores the terminal before the program stops; continued in the
+// background, the program waits for the foreground without touching the
+// terminal. The shell's modes are the same before and after.
+TEST_F(ShellE2eTest, StoppedAndContinuedUnderAShell) {
+  struct Case {
+    int signal;
+    bool backgroundFirst;  // `bg` before `fg`: the program waits, untouched
+  };
+  for (Case c : {Case{SIGSTOP, false}, Case{SIGTSTP, false}, Case{SIGSTOP, true}}) {
+    const int signal = c.signal;
+    SCOPED_TRACE(std::string(strsignal(signal)) + (c.backgroundFirst ? ", bg first" : ""));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directory(folder_);
+    session_ = std::make_unique<PtySession>();
+    ASSERT_TRUE(StartShell()) << session_->ScreenText();
+    RunInShell("stty -a > before", "m1");
+    session_->Send(std::string(kProgram) + "\r");
+    ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
+    session_->Send("\r");
+    ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
+
+    session_->KillForeground(signal);
+    ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
+    if (signal == SIGTSTP) {
+      EXPECT_NE(session_->KeypadEnterBytes(), "\x1bOM") << "the normal keypad back before the stop";
+      EXPECT_TRUE(session_->Cursor().visible);
+    }
+    if (c.backgroundFirst) {
+      session_->Send("bg\r");
+      session_->Pump(500);
+      RunInShell("stty -a > during", "m3");
+      EXPECT_EQ(ReadFile(folder_ + "/during"), ReadFile(folder_ + "/before"));
+    }
+    session_->WipeScreen();
+    session_->Send("fg\r");
+    ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
+    EXPECT_EQ(session_->CellGlyph(1, 1), U'\u2592') << "repainted\n" << session_->ScreenText();
+    EXPECT_EQ(session_->KeypadEnterBytes(), "\x1bOM");
+    session_->Send("\r");
+    ASSERT_TRUE(WaitForQuestion(9, "Input file?")) << session_->ScreenText();
+    BreakOut();
+    ASSERT_TRUE(WaitForPromptBelow(10)) << session_->ScreenText();
+    RunInShell("echo status=$?; stty -a > after", "m2");
+    EXPECT_TRUE(AnyRowHas("status=0")) << session_->ScreenText();
+    EXPECT_EQ(ReadFile(folder_ + "/after"), ReadFile(folder_ + "/before"));
+  }
+}
+
+// Started with `&`, the program leaves the shell's screen and modes alone
+// until it is brought to the foreground, then starts as usual.
+TEST_F(ShellE2eTest, StartedInTheBackgroundWaitsForTheForeground) {
+  ASSERT_TRUE(StartShell()) << session_->ScreenText();
+  RunInShell("stty -a > before", "m1");
+  session_->Send(std::string(kProgram) + " &\r");
+  session_->Pump(800);
+  RunInShell("jobs > jobs", "m2");
+  EXPECT_NE(ReadFile(folder_ + "/jobs").find("Stopped"), std::string::npos)
+      << ReadFile(folder_ + "/jobs");
+  EXPECT_FALSE(AnyRowHas("Press <Return>")) << session_->ScreenText();
+  RunInShell("stty -a > during", "m3");
+  EXPECT_EQ(ReadFile(folder_ + "/during"), ReadFile(folder_ + "/before"));
+
+  session_->Send("fg\r");
+  ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
+  session_->Send("\r");
+  ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
+  BreakOut();
+  ASSERT_TRUE(WaitForPromptBelow(9)) << session_->ScreenText();
+  RunInShell("echo status=$?; stty -a > after", "m4");
+  EXPECT_TRUE(AnyRowHas("status=0")) << session_->ScreenText();
+  EXPECT_EQ(ReadFile(folder_ + "/after"), ReadFile(folder_ + "/before"));
+}
+
+// The application keypad is on while the program runs, so keypad Enter ends
+// an answer; the normal keypad is back at the end.
+TEST_F(ShellE2eTest, KeypadEnterEndsAnswersAndTheNormalKeypadComesBack) {
+  ASSERT_TRUE(session_->Start(Options({kProgram})));
+  const std::string normal = session_->KeypadEnterBytes();  // nothing shown yet
+  ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
+  std::string enter = session_->KeypadEnterBytes();
+  EXPECT_EQ(enter, "\x1bOM");
+  session_->Send(enter);
+  ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
+  session_->Send("G" + enter);
+  ASSERT_TRUE(WaitForQuestion(9, "Input file?")) << session_->ScreenText();
+  BreakOut();
+  EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(0));
+  EXPECT_TRUE(session_->TermiosRestored());
+  EXPECT_EQ(session_->KeypadEnterBytes(), normal);
+}
+
+// Return, "g", Return typed while the program starts: the title pause ends
+// and "g" answers the first question.
+TEST_F(ShellE2eTest, KeysTypedDuringStartUpKeepTheirMeaning) {
+  SessionOptions options = Options({kProgram});
+  options.env.push_back(std::string("TOLVAN_DRIVE_G=") + kSampleDir);
+  options.typedBeforeStart = "\rg\r";
+  ASSERT_TRUE(session_->Start(options));
+  ASSERT_TRUE(WaitForQuestion(9, "Input file? [G:\\00_Index.txt]?")) << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(8), std::string(kFirstQuestion) + " g");
+  BreakOut();
+  EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(0));
+  EXPECT_TRUE(session_->TermiosRestored());
+}
+
+// With every answer typed ahead, the progress lines are on the terminal
+// while the index has not yet given a byte (here a FIFO whose writer waits).
+TEST_F(ShellE2eTest, ProgressLinesShowBeforeTheIndexIsRead) {
+  const std::string cd = folder_ + "/cd";
+  std::filesystem::create_directory(cd);
+  ASSERT_EQ(mkfifo((cd + "/00_Index.txt").c_str(), 0600), 0);
+  int fifo = open((cd + "/00_Index.txt").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  SessionOptions options = Options({kProgram});
+  options.env = {"TOLVAN_DRIVE_F=" + cd};
+  options.typedBeforeStart = std::string(12, '\r');
+  ASSERT_TRUE(session_->Start(options));
+  EXPECT_TRUE(session_->WaitForText(8, "Processing file:")) << session_->ScreenText();
+  EXPECT_TRUE(session_->WaitForText(9, "Line:")) << session_->ScreenText();
+
+  std::string index = ReadFile(kSampleIndex);
+  std::thread writer([&] {
+    EXPECT_EQ(write(fifo, index.data(), index.size()), static_cast<ssize_t>(index.size()));
+    close(fifo);
+  });
+  bool reported = session_->WaitForScreen([&] { return AnyRowHas(kPause); });
+  writer.join();
+  ASSERT_TRUE(reported) << session_->ScreenText();
+  session_->Send("\r");
+  EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(0)) << session_->ScreenText();
+  EXPECT_EQ(ReadFile(folder_ + "/F.DIR"), ReadFile(kExpectedSample));
+}
+
+// A terminal that stops reading (a stopped multiplexer, a hung ssh) leaves
+// the program's writes waiting; SIGTERM and SIGHUP still end it at once.
+TEST_F(ShellE2eTest, TerminationEndsTheRunWhileTheTerminalStopsReading) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    session_ = std::make_unique<PtySession>();
+    ASSERT_TRUE(session_->Start(Options({kProgram})));
+    ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
+    // Every resize repaints the whole screen; nobody reads any of it.
+    for (int i = 0; i < 300; ++i) {
+      session_->Kill(SIGWINCH);
+      usleep(2000);
+    }
+    session_->Kill(signal);
+    EXPECT_EQ(session_->WaitExitUnread(1000), ExitResult::Exited(128 + signal));
+    session_->WaitExit();
+    EXPECT_TRUE(session_->TermiosRestored());
+  }
+}
+
+// The failure text of a fault that escapes the run is the last thing on the
+// terminal: a resize still pending is repainted before the terminal goes
+// back, not after.
+TEST_F(ShellE2eTest, EscapedFaultLeavesItsTextLast) {
+  ASSERT_TRUE(session_->Start(Options({kDriver, "escape"})));
+  EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(3));
+  EXPECT_TRUE(AnyRowHas("console_driver: escaped fault")) << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(1).rfind("before the fault", 0), 0u) << session_->ScreenText();
+  EXPECT_TRUE(session_->TermiosRestored());
+  EXPECT_TRUE(session_->Cursor().visible);
+}
+
+// How a run without any terminal ended.
+struct Detached {
+  std::optional<int> status;  // nullopt: still running after the time limit
+  std::string out;
+  std::string err;
+};
+
+// Runs the program in a new session (no controlling terminal) in `folder`,
+// standard input from `input` (closed when nullopt), output and errors into
+// files.
+Detached RunDetached(const std::string& folder, const std::optional<std::string>& input) {
+  const std::string inPath = folder + "/answers.txt";
+  if (input) std::ofstream(inPath, std::ios::binary) << *input;
+  const std::string drive = std::string("TOLVAN_DRIVE_F=") + kSampleDir;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    close(0);
+    if (input && open(inPath.c_str(), O_RDONLY) != 0) _exit(126);
+    int out = open((folder + "/log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open((folder + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    char* argv[] = {const_cast<char*>(kProgram), nullptr};
+    char* envp[] = {const_cast<char*>(drive.c_str()), const_cast<char*>("LC_ALL=C.UTF-8"),
+                    nullptr};
+    execve(kProgram, argv, envp);
+    _exit(127);
+  }
+  Detached result;
+  for (int i = 0; i < 500; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    usleep(10000);
+  }
+  if (!result.status) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  result.out = ReadFile(folder + "/log.txt");
+  result.err = ReadFile(folder + "/err.txt");
+  return result;
+}
+
+// `tolvan < answers.txt > log.txt` under setsid: the screen lives in memory,
+// the writing goes to the log, and the exit status is a terminal run's.
+TEST_F(ShellE2eTest, WithoutAnyTerminalTheRunConverts) {
+  Detached run = RunDetached(folder_, std::string(13, '\n'));
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(ReadFile(folder_ + "/F.DIR"), ReadFile(kExpectedSample));
+  EXPECT_NE(run.out.find("Processing file: "), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "");
+}
+
+// A closed standard input reads as an empty one: the run ends with the end
+// of its input instead of waiting on a descriptor of its own.
+TEST_F(ShellE2eTest, ClosedStandardInputIsAnEmptyOne) {
+  Detached run = RunDetached(folder_, std::nullopt);
+  EXPECT_EQ(run.status, 255) << run.out << run.err;
+  EXPECT_NE(run.out.find("Input past end of file"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace tolvan
