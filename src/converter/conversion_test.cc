@@ -330,6 +330,70 @@ TEST(ConvertIndexMemoryTest, DescriptionStopsWithFiveAtTheTextLimit) {
   }
 }
 
+// Lines past the text limit: 5 wherever their text is taken, nothing where
+// the line is skipped or only cut; long runs of blanks that trimming removes
+// count for nothing.
+TEST(ConvertIndexMemoryTest, LongLinesFailOnlyWhereTheirTextIsTaken) {
+  const std::string huge(200000, 'x');
+  const std::string blanks(100000, ' ');
+  const std::string head = "Path: \\A\\\r\nx\r\ny\r\nz\r\n";
+  const std::string file = "F.ZIP" + std::string(27, ' ');  // description at 33
+  const struct {
+    const char* label;
+    std::string index;
+    int failure;
+    std::string written;  // after the header and PATH[1], when no failure
+  } rows[] = {
+      {"before the first path line", Lines({huge}) + head + Lines({"--"}), 0,
+       ""},
+      {"one of the three after a path line",
+       Lines({"Path: \\A\\", "x", huge, "z", "--"}), 0, ""},
+      {"a section end", head + Lines({"--" + huge}), 0, ""},
+      {"a continuation of no entry", head + Lines({"  " + huge, "--"}), 0, ""},
+      {"a line of blanks", head + Lines({blanks + blanks, "--"}), 0, ""},
+      {"path line between long blank runs",
+       Lines({blanks + "Path: \\A\\" + blanks, "x", "y", "z", "--"}), 0, ""},
+      {"file line whose description follows a long blank run",
+       head + Lines({"F.ZIP" + blanks + "Text" + blanks, "--"}), 0,
+       Lines({"#DESC: Text", "F.ZIP" + std::string(17, ' ')})},
+      {"continuation between long blank runs",
+       head + Lines({"F.ZIP", blanks + "more" + blanks, "--"}), 0,
+       Lines({"#DESC:  more", "F.ZIP"})},
+      {"description at the limit",
+       head + Lines({file + std::string(32760, 'd'), "--"}), 0,
+       Lines({"#DESC: " + std::string(32760, 'd'), file.substr(0, 22)})},
+      {"description one past the limit",
+       head + Lines({file + std::string(32761, 'd'), "--"}), 5, ""},
+      {"long file line", head + Lines({file + huge, "--"}), 5, ""},
+      {"long file line of blank runs",
+       head + Lines({file + "d" + blanks + "d" + blanks + "d", "--"}), 5, ""},
+      {"long continuation", head + Lines({"F.ZIP", "  " + huge, "--"}), 5, ""},
+      {"long path line", Lines({"Path: \\" + huge, "x", "y", "z", "--"}), 5,
+       ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    MemoryRun run;
+    EXPECT_EQ(FailureOf(run, row.index), row.failure);
+    if (row.failure == 0) {
+      EXPECT_EQ(run.Output(), kHeaderAndPath + row.written);
+    }
+  }
+  // A path line is written up to the text limit: 11 bytes of
+  // "PATH[1]: F:" and 32,756 of the path.
+  for (const auto& [extra, failure] : {std::pair{0, 0}, std::pair{1, 5}}) {
+    SCOPED_TRACE(extra ? "path one past the limit" : "path at the limit");
+    MemoryRun run;
+    const std::string path = "\\" + std::string(32755 + extra, 'p');
+    EXPECT_EQ(FailureOf(run, Lines({"Path: " + path + "\\", "x", "y", "z"})),
+              failure);
+    EXPECT_EQ(run.counters.linesRead, failure ? 1 : 4);
+    if (!failure) {
+      EXPECT_TRUE(run.Output().ends_with("PATH[1]: F:" + path + "\r\n"));
+    }
+  }
+}
+
 TEST(ConvertIndexMemoryTest, NoStorageLeftIsFailureFourteen) {
   struct Notice : RecordingNotice {
     void NoticeProgress(std::int64_t) override { throw std::bad_alloc(); }
