@@ -57,6 +57,7 @@ void InstallSignalHandlers() {
   for (int signal : {SIGINT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) Handle(signal, SIG_IGN);
   for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) Handle(signal, OnTermination);
   Handle(SIGWINCH, OnResize);
+  Handle(SIGXFSZ, SIG_IGN);  // a file-size limit shows as EFBIG, failure 61
 }
 
 int SignalWakeFd() { return wakePipe[0]; }

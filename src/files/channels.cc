@@ -18,7 +18,10 @@ namespace {
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kEndOfFile = 26;
+constexpr char kBlank = ' ';
 constexpr int kNoLimit = 255;
+// blankRun's value before it is first needed.
+constexpr std::size_t kRunNotCounted = static_cast<std::size_t>(-1);
 
 // The bytes ReadLine looks at one by one; every other byte is copied in runs.
 constexpr auto kLineBytes = [] {
@@ -40,6 +43,9 @@ struct Channels::Channel {
   bool forOutput = false;
   std::unique_ptr<HostFile> file;
   std::string name;
+  // The host file opened, when the host could tell it.
+  std::optional<FileIdentity> identity;
+  std::function<void()> readHook;
   char buffer[kBlockSize];
   std::size_t fill = 0;
   std::size_t position = 0;
@@ -86,9 +92,13 @@ void Channels::Open(int channel, std::string_view name, bool forOutput) {
     std::string normalised = NormaliseName(name, host_);
     if (channel == 0) Raise(FailureCode::kBadFileNameOrNumber);
     if (channels_[channel]) Raise(FailureCode::kFileAlreadyOpen);
+    // Looked up before the open: creating the output empties the file.
+    const std::optional<FileIdentity> identity =
+        host_.IdentifyFile(normalised);
     for (const std::unique_ptr<Channel>& other : channels_) {
       if (other && (forOutput || other->forOutput) &&
-          SameName(other->name, normalised)) {
+          (SameName(other->name, normalised) ||
+           (identity && other->identity == identity))) {
         Raise(FailureCode::kFileAlreadyOpen);
       }
     }
@@ -102,6 +112,7 @@ void Channels::Open(int channel, std::string_view name, bool forOutput) {
       Raise(forOutput ? OutputOpenFailure(refusal.kind())
                       : InputOpenFailure(refusal.kind()));
     }
+    opened->identity = identity ? identity : host_.IdentifyFile(opened->name);
     channels_[channel] = std::move(opened);
   } catch (const std::bad_alloc&) {
     Raise(FailureCode::kOutOfMemory);
@@ -115,9 +126,16 @@ void Channels::SetLineWidth(int channel, int width) {
   c->width = width;
 }
 
+void Channels::SetReadHook(int channel, std::function<void()> hook) {
+  Channel* c = Find(channel);
+  if (!c) Raise(FailureCode::kBadFileNameOrNumber);
+  c->readHook = std::move(hook);
+}
+
 bool Channels::HasByte(Channel& c) {
   if (c.position == c.fill) {
     if (c.atEnd) return false;
+    if (c.readHook) c.readHook();
     std::size_t got;
     try {
       got = c.file->Read(c.buffer, kBlockSize);
@@ -139,7 +157,38 @@ bool Channels::HasByte(Channel& c) {
   return true;
 }
 
-std::string Channels::ReadLine(int channel) {
+void Channels::Keep(InputLine& line, std::size_t& blankRun,
+                    const char* from, const char* to) {
+  std::string& text = line.text;
+  const std::size_t count = static_cast<std::size_t>(to - from);
+  // No run of blanks reaches its bound within a text this short.
+  if (text.size() + count <= InputLine::kBlankRunKept) {
+    text.append(from, count);
+    return;
+  }
+  if (text.size() >= InputLine::kLineKept && line.cut) return;
+  if (blankRun == kRunNotCounted) {
+    const std::size_t last = text.find_last_not_of(kBlank);
+    blankRun = last == std::string::npos ? text.size() : text.size() - last - 1;
+  }
+  for (; from < to; ++from) {
+    if (*from == kBlank) {
+      if (blankRun >= InputLine::kBlankRunKept ||
+          text.size() >= InputLine::kLineKept) {
+        continue;
+      }
+      ++blankRun;
+    } else if (text.size() >= InputLine::kLineKept) {
+      line.cut = true;
+      return;
+    } else {
+      blankRun = 0;
+    }
+    text += *from;
+  }
+}
+
+void Channels::ReadLine(int channel, InputLine& line) {
   Channel* found = Find(channel);
   if (!found) Raise(FailureCode::kBadFileNameOrNumber);
   Channel& c = *found;
@@ -150,7 +199,9 @@ std::string Channels::ReadLine(int channel) {
   }
   if (!HasByte(c)) Raise(FailureCode::kInputPastEndOfFile);
 
-  std::string line;
+  line.text.clear();
+  line.cut = false;
+  std::size_t blankRun = kRunNotCounted;
   bool afterLf = false;
   try {
     while (HasByte(c)) {
@@ -158,7 +209,7 @@ std::string Channels::ReadLine(int channel) {
       const char* end = c.buffer + c.fill;
       const char* stop = FindLineByte(start, end);
       if (stop != start) {
-        line.append(start, stop);
+        Keep(line, blankRun, start, stop);
         c.position += stop - start;
         afterLf = false;
         continue;
@@ -171,15 +222,14 @@ std::string Channels::ReadLine(int channel) {
         } else {
           c.dropLf = true;
         }
-        return line;
+        return;
       }
-      if (byte != 0) line += byte;
+      if (byte != 0) Keep(line, blankRun, start, start + 1);
       afterLf = byte == kLf;
     }
   } catch (const std::bad_alloc&) {
     Raise(FailureCode::kOutOfStringSpace);
   }
-  return line;
 }
 
 void Channels::WriteLine(int channel, std::string_view text) {
