@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -32,7 +33,22 @@ constexpr auto kLineBytes = [] {
   return table;
 }();
 
+// The first of the bytes ReadLine looks at, or `end`. Eight bytes at a time
+// are passed over while none of them is below 27, as in text.
 const char* FindLineByte(const char* from, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  while (end - from >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, from, sizeof word);
+    if (((word - kOnes * (kEndOfFile + 1)) & ~word & kHighBits) != 0) {
+      for (const char* last = from + 8; from < last; ++from) {
+        if (kLineBytes[static_cast<unsigned char>(*from)]) return from;
+      }
+    } else {
+      from += 8;
+    }
+  }
   while (from < end && !kLineBytes[static_cast<unsigned char>(*from)]) ++from;
   return from;
 }
