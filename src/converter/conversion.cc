@@ -31,7 +31,12 @@ bool IsBlankLine(std::string_view line) {
 }
 
 bool StartsWith(std::string_view text, std::string_view head) {
-  return text.substr(0, head.size()) == head;
+  if (text.size() < head.size()) return false;
+  // Byte by byte: the heads are two bytes long, shorter than a call.
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    if (text[i] != head[i]) return false;
+  }
+  return true;
 }
 
 // Whether the text starts with `head`, a to z taken as A to Z.
@@ -152,8 +157,8 @@ class Conversion {
     std::string_view path = Trimmed(Whole()).substr(kPathMark.size() - 1);
     if (path.ends_with('\\') || path.ends_with('/')) path.remove_suffix(1);
     char digits[24];
-    const auto [digitsEnd, error] =
-        std::to_chars(digits, digits + sizeof digits, counters_.pathCount);
+    const char* digitsEnd =
+        std::to_chars(digits, digits + sizeof digits, counters_.pathCount).ptr;
     pathLine_.assign("PATH[");
     AppendText(pathLine_, std::string_view(digits, digitsEnd - digits));
     AppendText(pathLine_, "]: ");

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "files/failure.h"
 #include "files/host.h"
@@ -33,22 +36,23 @@ constexpr auto kLineBytes = [] {
   return table;
 }();
 
-// The first of the bytes ReadLine looks at, or `end`. Eight bytes at a time
-// are passed over while none of them is below 27, as in text.
+// The first of the bytes ReadLine looks at, or `end`. Where the processor
+// allows, sixteen bytes at a time are tested for a byte at or below 26.
 const char* FindLineByte(const char* from, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  while (end - from >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, from, sizeof word);
-    if (((word - kOnes * (kEndOfFile + 1)) & ~word & kHighBits) != 0) {
-      for (const char* last = from + 8; from < last; ++from) {
-        if (kLineBytes[static_cast<unsigned char>(*from)]) return from;
-      }
-    } else {
-      from += 8;
+#if defined(__SSE2__)
+  const __m128i highest = _mm_set1_epi8(kEndOfFile);
+  while (end - from >= 16) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    unsigned low = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes)));
+    for (; low != 0; low &= low - 1) {
+      const char* candidate = from + __builtin_ctz(low);
+      if (kLineBytes[static_cast<unsigned char>(*candidate)]) return candidate;
     }
+    from += 16;
   }
+#endif
   while (from < end && !kLineBytes[static_cast<unsigned char>(*from)]) ++from;
   return from;
 }
@@ -182,7 +186,7 @@ void Channels::Keep(InputLine& line, std::size_t& blankRun,
     text.append(from, count);
     return;
   }
-  if (text.size() >= InputLine::kLineKept && line.cut) return;
+  if (line.cut) return;  // nothing more of the line counts
   if (blankRun == kRunNotCounted) {
     const std::size_t last = text.find_last_not_of(kBlank);
     blankRun = last == std::string::npos ? text.size() : text.size() - last - 1;
@@ -220,17 +224,28 @@ void Channels::ReadLine(int channel, InputLine& line) {
   std::size_t blankRun = kRunNotCounted;
   bool afterLf = false;
   try {
-    while (HasByte(c)) {
+    for (;;) {
+      if (c.position == c.fill && !HasByte(c)) break;
       const char* start = c.buffer + c.position;
       const char* end = c.buffer + c.fill;
       const char* stop = FindLineByte(start, end);
       if (stop != start) {
-        Keep(line, blankRun, start, stop);
-        c.position += stop - start;
+        const std::size_t count = static_cast<std::size_t>(stop - start);
+        if (line.text.size() + count <= InputLine::kBlankRunKept) {
+          line.text.append(start, count);
+        } else {
+          Keep(line, blankRun, start, stop);
+        }
+        c.position += count;
         afterLf = false;
-        continue;
+        if (stop == end) continue;
       }
-      const char byte = *start;
+      const char byte = *stop;
+      if (byte == kEndOfFile) {
+        c.atEnd = true;
+        c.position = c.fill;
+        break;
+      }
       ++c.position;
       if (byte == kCr && !afterLf) {
         if (c.position < c.fill) {
@@ -240,7 +255,7 @@ void Channels::ReadLine(int channel, InputLine& line) {
         }
         return;
       }
-      if (byte != 0) Keep(line, blankRun, start, start + 1);
+      if (byte != 0) Keep(line, blankRun, stop, stop + 1);
       afterLf = byte == kLf;
     }
   } catch (const std::bad_alloc&) {
@@ -258,8 +273,16 @@ void Channels::WriteLine(int channel, std::string_view text) {
         c.width > c.column ? static_cast<std::size_t>(c.width - c.column) : 0;
     if (text.size() > 255 || text.size() > room) Put(channel, c, "\r\n");
   }
-  Put(channel, c, text);
-  Put(channel, c, "\r\n");
+  // Most lines fit in the buffer with their line end, leaving room.
+  if (c.fill + text.size() + 2 < kBlockSize) {
+    std::memcpy(c.buffer + c.fill, text.data(), text.size());
+    c.fill += text.size();
+    c.buffer[c.fill++] = kCr;
+    c.buffer[c.fill++] = kLf;
+  } else {
+    Put(channel, c, text);
+    Put(channel, c, "\r\n");
+  }
   c.column = 0;
 }
 

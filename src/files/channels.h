@@ -12,7 +12,6 @@
 namespace tolvan {
 
 class Host;
-struct FileIdentity;
 
 /// A line as ReadLine keeps it. Reused from line to line, so that reading
 /// allocates only while lines grow longer than any before them.
