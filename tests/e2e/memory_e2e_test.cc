@@ -141,18 +141,46 @@ TEST_F(HostileIndexTest, MemoryStaysFlatOnALargeIndex) {
 
 // The signal is noticed within a fraction of a second, however long the
 // line being read; the output holds what was written, flushed at the close.
-TEST_F(HostileIndexTest, TerminationEndsAnEndlessRead) {
-  // A pipe that never ends its one line, fed by a thread.
-  const fs::path pipe = cd() / "00_INDEX.TXT";
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  const int writer = open(pipe.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(writer, 0);
-  std::atomic<bool> stop{false};
-  std::thread feed([&] {
-    const std::string block(4096, 'x');
-    while (!stop && write(writer, block.data(), block.size()) > 0) {
+// A named pipe that never ends its one line: a thread keeps it full.
+class EndlessPipe {
+ public:
+  explicit EndlessPipe(const fs::path& path) : path_(path) {
+    if (mkfifo(path.c_str(), 0600) != 0) return;
+    // Held open for reading and writing, so that opening it never waits.
+    fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) return;
+    feed_ = std::thread([this] {
+      const std::string block(4096, 'x');
+      while (!stop_ && write(fd_, block.data(), block.size()) > 0) {
+      }
+    });
+  }
+  ~EndlessPipe() {
+    if (fd_ < 0) return;
+    stop_ = true;
+    // Room in the pipe lets the last write return.
+    const int reader = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    char drain[4096];
+    while (reader >= 0 && read(reader, drain, sizeof drain) > 0) {
     }
-  });
+    feed_.join();
+    if (reader >= 0) close(reader);
+    close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread feed_;
+};
+
+// The signal is noticed within a fraction of a second, however long the
+// line being read; the output holds what was written, flushed at the close.
+TEST_F(HostileIndexTest, TerminationEndsAnEndlessRead) {
+  EndlessPipe pipe(cd() / "00_INDEX.TXT");
+  ASSERT_TRUE(pipe.ok());
   struct Case {
     const char* name;
     std::string drive;
@@ -179,14 +207,6 @@ TEST_F(HostileIndexTest, TerminationEndsAnEndlessRead) {
     EXPECT_EQ(session_->RowText(9), "           Line: 0");
     EXPECT_EQ(ReadFile(run() / "F.DIR"), kHeader);
   }
-  stop = true;
-  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  char drain[4096];
-  while (reader >= 0 && read(reader, drain, sizeof drain) > 0) {
-  }
-  feed.join();
-  close(reader);
-  close(writer);
 }
 
 // Under a file-size limit a write meets EFBIG: failure 61 as on a full

@@ -130,7 +130,8 @@ std::size_t TrimmedLength(std::string_view text) {
 
 // Beyond this many bytes the runs are no longer expanded: one input stays
 // quick to check.
-constexpr std::size_t kExpandedLimit = 3 * InputLine::kLineKept;
+constexpr std::size_t kExpandedLimit =
+    InputLine::kLineKept + 2 * InputLine::kBlankRunKept;
 
 std::string Expand(const std::uint8_t* data, std::size_t size) {
   std::string bytes;
