@@ -159,7 +159,8 @@ class Conversion {
     char digits[24];
     const char* digitsEnd =
         std::to_chars(digits, digits + sizeof digits, counters_.pathCount).ptr;
-    pathLine_.assign("PATH[");
+    pathLine_.clear();
+    pathLine_.append("PATH[");
     AppendText(pathLine_, std::string_view(digits, digitsEnd - digits));
     AppendText(pathLine_, "]: ");
     AppendText(pathLine_, settings_.driveLetter);
@@ -199,9 +200,13 @@ class Conversion {
     WritePending();
     if (!nameLength_) TakeColumnSettings();
     const std::string_view trimmed = Trimmed(line_.text);
-    entryName_.assign(
+    // Emptied and filled again, not assigned: the buffers keep their
+    // storage and the copy takes the short path.
+    entryName_.clear();
+    entryName_.append(
         trimmed.substr(0, static_cast<std::size_t>(*nameLength_)));
-    entryDescription_.assign("#DESC: ");
+    entryDescription_.clear();
+    entryDescription_.append("#DESC: ");
     const std::string_view line = Whole();
     const std::string_view description =
         Trimmed(line.substr(std::min(line.size(), descriptionStart_)));
