@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,26 @@
 #include "files/memory_host.h"
 #include "files/posix_host.h"
 #include "text/text.h"
+
+// Every allocation of this test program is counted, so that a test can tell
+// how many a conversion makes.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+// Kept out of line: inlined into their callers, the pairs of operator new and
+// free would look mismatched to the compiler.
+[[gnu::noinline]] void operator delete(void* block) noexcept {
+  std::free(block);
+}
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
 
 namespace tolvan {
 namespace {
@@ -425,6 +447,31 @@ TEST(ConvertIndexMemoryTest, NoStorageLeftIsFailureFourteen) {
     EXPECT_EQ(failure.number(), 14);
   }
   EXPECT_EQ(run.Output(), kHeaderAndPath);
+}
+
+// Reading lines and building entries reuse their buffers: allocations grow
+// with the length of the longest line, not with the number of lines.
+TEST(ConvertIndexMemoryTest, LinesAndEntriesAllocateNothingEach) {
+  std::string index;
+  for (int s = 0; s < 100; ++s) {
+    index.append("Path: \\S").append(std::to_string(s)).append("\\\r\n");
+    index += Lines({"x", "y", "z"});
+    for (int f = 0; f < 100; ++f) {
+      index.append("F").append(std::to_string(f)).append(".ZIP 1234 Text\r\n");
+      index += Lines({"                                more text", "  | last"});
+    }
+    index += Lines({"--"});
+  }
+  MemoryRun run;
+  struct QuietNotice : ProgressNotice {
+    void NoticeProgress(std::int64_t) override {}
+  } notice;
+  const long before = allocations;
+  run.Convert(index, notice);
+  const long made = allocations - before;
+  EXPECT_EQ(run.counters.fileEntries, 10000);
+  // The test host's own records of reads and writes grow by doubling.
+  EXPECT_LT(made, 200) << "for " << run.counters.linesRead << " lines";
 }
 
 TEST(ConvertIndexMemoryTest, MillionLineIndexCountsPast16Bits) {
