@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -222,15 +223,45 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 }  // namespace tolvan
 
+namespace tolvan {
+namespace {
+
+// The conversion's time over the copy's, each the median of `rounds` runs
+// taken alternately, so that a busy machine weighs on both alike.
+double AlternatingRatio(int rounds) {
+  const auto seconds = [](auto work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                         start)
+        .count();
+  };
+  std::vector<double> conversion;
+  std::vector<double> copy;
+  for (int round = 0; round < rounds; ++round) {
+    copy.push_back(seconds([] { CopyOnce(); }));
+    conversion.push_back(seconds([] { ConvertOnce(); }));
+  }
+  const auto median = [](std::vector<double>& times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  };
+  return median(conversion) / median(copy);
+}
+
+}  // namespace
+}  // namespace tolvan
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   if (tolvan::conversionSeconds > 0 && tolvan::copySeconds > 0) {
     std::printf(
-        "Conversion takes %.2f times the plain copy's time (goal: 3 at "
-        "most).\n",
-        tolvan::conversionSeconds / tolvan::copySeconds);
+        "Conversion takes %.2f times the plain copy's time; %.2f taken "
+        "alternately over 9 rounds (goal: 1.3 at most).\n",
+        tolvan::conversionSeconds / tolvan::copySeconds,
+        tolvan::AlternatingRatio(9));
   }
   benchmark::Shutdown();
   return 0;

@@ -3,7 +3,9 @@
 #include "converter/conversion.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -19,6 +21,8 @@ namespace {
 constexpr int kIndexChannel = 2;
 constexpr int kImportChannel = 3;
 constexpr std::int64_t kTickInterval = 1024;
+// Blocks of the index read between ticks while a line is read.
+constexpr std::int64_t kBlocksPerTick = 64;
 constexpr int kLinesAfterPath = 3;
 constexpr std::string_view kPathMark = "PATH: \\";
 
@@ -27,7 +31,23 @@ bool IsBlankLine(std::string_view line) {
 }
 
 bool StartsWith(std::string_view text, std::string_view head) {
-  return text.substr(0, head.size()) == head;
+  if (text.size() < head.size()) return false;
+  // Byte by byte: the heads are two bytes long, shorter than a call.
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    if (text[i] != head[i]) return false;
+  }
+  return true;
+}
+
+// Whether the text starts with `head`, a to z taken as A to Z.
+bool StartsWithUpper(std::string_view text, std::string_view head) {
+  if (text.size() < head.size()) return false;
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != head[i]) return false;
+  }
+  return true;
 }
 
 // As TrimBlanks, without copying: the conversion trims every line it takes.
@@ -50,6 +70,11 @@ class Conversion {
         notice_(notice) {}
 
   void Run() {
+    // A read that meets one enormous line still ticks, so that a signal is
+    // noticed in the middle of it.
+    ReadHookScope hook(channels_, [this] {
+      if (++blocksRead_ % kBlocksPerTick == 0) notice_.Tick();
+    });
     try {
       WriteHeader();
       while (SeekPath() && ConvertSection()) {
@@ -64,10 +89,38 @@ class Conversion {
   }
 
  private:
+  // The index channel's read hook for the length of the conversion.
+  class ReadHookScope {
+   public:
+    ReadHookScope(Channels& channels, std::function<void()> hook)
+        : channels_(channels) {
+      if (channels_.IsOpen(kIndexChannel)) {
+        channels_.SetReadHook(kIndexChannel, std::move(hook));
+      }
+    }
+    ~ReadHookScope() {
+      if (channels_.IsOpen(kIndexChannel)) {
+        channels_.SetReadHook(kIndexChannel, {});
+      }
+    }
+    ReadHookScope(const ReadHookScope&) = delete;
+    ReadHookScope& operator=(const ReadHookScope&) = delete;
+
+   private:
+    Channels& channels_;
+  };
+
+  // The text of a line that is taken whole: a line cut by the file layer
+  // is longer than any text can be.
+  std::string_view Whole() const {
+    if (line_.cut) Raise(FailureCode::kIllegalFunctionCall);
+    return line_.text;
+  }
+
   // Reads the next index line into line_; false at the end of the index.
   bool Read() {
     try {
-      line_ = channels_.ReadLine(kIndexChannel);
+      channels_.ReadLine(kIndexChannel, line_);
     } catch (const Failure& failure) {
       if (failure.code() == FailureCode::kInputPastEndOfFile) return false;
       throw;
@@ -97,18 +150,23 @@ class Conversion {
   // Skips to the next path line, writes it, reports progress and skips the
   // three lines after it. False when the index ends first.
   bool SeekPath() {
-    std::string trimmed;
     do {
       if (!Read()) return false;
-      trimmed = TrimBlanks(line_);
-    } while (UpperCase(LeftPart(trimmed, static_cast<int>(kPathMark.size()))) !=
-             kPathMark);
+    } while (!StartsWithUpper(Trimmed(line_.text), kPathMark));
     // From the backslash on, less one trailing separator.
-    std::string_view path =
-        std::string_view(trimmed).substr(kPathMark.size() - 1);
+    std::string_view path = Trimmed(Whole()).substr(kPathMark.size() - 1);
     if (path.ends_with('\\') || path.ends_with('/')) path.remove_suffix(1);
-    Write(JoinText({"PATH[", TrimLeft(IntegerText(counters_.pathCount)),
-                    "]: ", settings_.driveLetter, ":", path}));
+    char digits[24];
+    const char* digitsEnd =
+        std::to_chars(digits, digits + sizeof digits, counters_.pathCount).ptr;
+    pathLine_.clear();
+    pathLine_.append("PATH[");
+    AppendText(pathLine_, std::string_view(digits, digitsEnd - digits));
+    AppendText(pathLine_, "]: ");
+    AppendText(pathLine_, settings_.driveLetter);
+    AppendText(pathLine_, ":");
+    AppendText(pathLine_, path);
+    Write(pathLine_);
     ++counters_.linesWritten;
     ++counters_.pathCount;
     notice_.NoticeProgress(counters_.linesRead);
@@ -124,10 +182,10 @@ class Conversion {
   bool ConvertSection() {
     for (;;) {
       if (!Read()) return false;
-      if (IsBlankLine(line_)) continue;
-      if (StartsWith(line_, "  ")) {
+      if (IsBlankLine(line_.text)) continue;
+      if (StartsWith(line_.text, "  ")) {
         TakeContinuation();
-      } else if (StartsWith(line_, "--")) {
+      } else if (StartsWith(line_.text, "--")) {
         WritePending();
         return true;
       } else {
@@ -141,13 +199,17 @@ class Conversion {
   void TakeFileLine() {
     WritePending();
     if (!nameLength_) TakeColumnSettings();
-    const std::string_view trimmed = Trimmed(line_);
-    entryName_.assign(
+    const std::string_view trimmed = Trimmed(line_.text);
+    // Emptied and filled again, not assigned: the buffers keep their
+    // storage and the copy takes the short path.
+    entryName_.clear();
+    entryName_.append(
         trimmed.substr(0, static_cast<std::size_t>(*nameLength_)));
-    const std::string_view line = line_;
+    entryDescription_.clear();
+    entryDescription_.append("#DESC: ");
+    const std::string_view line = Whole();
     const std::string_view description =
         Trimmed(line.substr(std::min(line.size(), descriptionStart_)));
-    entryDescription_.assign("#DESC: ");
     if (!description.empty() && description[0] >= '0' &&
         description[0] <= '9') {
       entryDescription_ += '_';
@@ -173,13 +235,16 @@ class Conversion {
   // line before it in its section belongs to nothing and is dropped.
   void TakeContinuation() {
     if (!pending_) return;
-    const std::string_view text = Trimmed(line_);
+    const std::string_view text = Trimmed(Whole());
     if (StartsWith(text, "| ")) {
       AppendText(entryDescription_, text.substr(1));
     } else {
-      piece_.assign(" ");
-      piece_.append(text);
-      AppendText(entryDescription_, piece_);
+      // The blank and the text are added together or not at all.
+      if (entryDescription_.size() + 1 + text.size() > kMaxTextLength) {
+        Raise(FailureCode::kIllegalFunctionCall);
+      }
+      entryDescription_ += ' ';
+      AppendText(entryDescription_, text);
     }
   }
 
@@ -197,12 +262,13 @@ class Conversion {
   Counters& counters_;
   ProgressNotice& notice_;
 
-  std::string line_;
+  InputLine line_;
+  std::int64_t blocksRead_ = 0;
+  std::string pathLine_;
   std::string entryName_;
   std::string entryDescription_;
   // An entry of this section that is not written yet.
   bool pending_ = false;
-  std::string piece_;
   // The column settings as numbers, taken at the first file line.
   std::optional<int> nameLength_;
   std::size_t descriptionStart_ = 0;

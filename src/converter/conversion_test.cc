@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,26 @@
 #include "files/memory_host.h"
 #include "files/posix_host.h"
 #include "text/text.h"
+
+// Every allocation of this test program is counted, so that a test can tell
+// how many a conversion makes.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+// Kept out of line: inlined into their callers, the pairs of operator new and
+// free would look mismatched to the compiler.
+[[gnu::noinline]] void operator delete(void* block) noexcept {
+  std::free(block);
+}
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
 
 namespace tolvan {
 namespace {
@@ -257,6 +279,25 @@ TEST(ConvertIndexMemoryTest, WhatATickThrowsEndsTheConversion) {
   EXPECT_EQ(run.counters.fileEntries, 1018);
 }
 
+TEST(ConvertIndexMemoryTest, TicksComeWithinOneEnormousLine) {
+  struct Stop {};
+  struct Notice : RecordingNotice {
+    void Tick() override {
+      if (++ticks == 3) throw Stop();
+    }
+    int ticks = 0;
+  } notice;
+  for (const char fill : {'x', '\0'}) {
+    SCOPED_TRACE(fill ? "bytes" : "NUL bytes");
+    notice.ticks = 0;
+    MemoryRun run;
+    EXPECT_THROW(run.Convert(std::string(1 << 20, fill), notice), Stop);
+    EXPECT_EQ(run.counters.linesRead, 0);
+    // 64 blocks per tick.
+    EXPECT_EQ(run.host.readSizes().size(), 3u * 64 - 1);
+  }
+}
+
 TEST(ConvertIndexMemoryTest, RefusedReadIsNotTakenForTheEnd) {
   MemoryRun run;
   run.host.RefuseNextRead(Refusal::kSharing);
@@ -330,6 +371,70 @@ TEST(ConvertIndexMemoryTest, DescriptionStopsWithFiveAtTheTextLimit) {
   }
 }
 
+// Lines past the text limit: 5 wherever their text is taken, nothing where
+// the line is skipped or only cut; long runs of blanks that trimming removes
+// count for nothing.
+TEST(ConvertIndexMemoryTest, LongLinesFailOnlyWhereTheirTextIsTaken) {
+  const std::string huge(200000, 'x');
+  const std::string blanks(100000, ' ');
+  const std::string head = "Path: \\A\\\r\nx\r\ny\r\nz\r\n";
+  const std::string file = "F.ZIP" + std::string(27, ' ');  // description at 33
+  const struct {
+    const char* label;
+    std::string index;
+    int failure;
+    std::string written;  // after the header and PATH[1], when no failure
+  } rows[] = {
+      {"before the first path line", Lines({huge}) + head + Lines({"--"}), 0,
+       ""},
+      {"one of the three after a path line",
+       Lines({"Path: \\A\\", "x", huge, "z", "--"}), 0, ""},
+      {"a section end", head + Lines({"--" + huge}), 0, ""},
+      {"a continuation of no entry", head + Lines({"  " + huge, "--"}), 0, ""},
+      {"a line of blanks", head + Lines({blanks + blanks, "--"}), 0, ""},
+      {"path line between long blank runs",
+       Lines({blanks + "Path: \\A\\" + blanks, "x", "y", "z", "--"}), 0, ""},
+      {"file line whose description follows a long blank run",
+       head + Lines({"F.ZIP" + blanks + "Text" + blanks, "--"}), 0,
+       Lines({"#DESC: Text", "F.ZIP" + std::string(17, ' ')})},
+      {"continuation between long blank runs",
+       head + Lines({"F.ZIP", blanks + "more" + blanks, "--"}), 0,
+       Lines({"#DESC:  more", "F.ZIP"})},
+      {"description at the limit",
+       head + Lines({file + std::string(32760, 'd'), "--"}), 0,
+       Lines({"#DESC: " + std::string(32760, 'd'), file.substr(0, 22)})},
+      {"description one past the limit",
+       head + Lines({file + std::string(32761, 'd'), "--"}), 5, ""},
+      {"long file line", head + Lines({file + huge, "--"}), 5, ""},
+      {"long file line of blank runs",
+       head + Lines({file + "d" + blanks + "d" + blanks + "d", "--"}), 5, ""},
+      {"long continuation", head + Lines({"F.ZIP", "  " + huge, "--"}), 5, ""},
+      {"long path line", Lines({"Path: \\" + huge, "x", "y", "z", "--"}), 5,
+       ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    MemoryRun run;
+    EXPECT_EQ(FailureOf(run, row.index), row.failure);
+    if (row.failure == 0) {
+      EXPECT_EQ(run.Output(), kHeaderAndPath + row.written);
+    }
+  }
+  // A path line is written up to the text limit: 11 bytes of
+  // "PATH[1]: F:" and 32,756 of the path.
+  for (const auto& [extra, failure] : {std::pair{0, 0}, std::pair{1, 5}}) {
+    SCOPED_TRACE(extra ? "path one past the limit" : "path at the limit");
+    MemoryRun run;
+    const std::string path = "\\" + std::string(32755 + extra, 'p');
+    EXPECT_EQ(FailureOf(run, Lines({"Path: " + path + "\\", "x", "y", "z"})),
+              failure);
+    EXPECT_EQ(run.counters.linesRead, failure ? 1 : 4);
+    if (!failure) {
+      EXPECT_TRUE(run.Output().ends_with("PATH[1]: F:" + path + "\r\n"));
+    }
+  }
+}
+
 TEST(ConvertIndexMemoryTest, NoStorageLeftIsFailureFourteen) {
   struct Notice : RecordingNotice {
     void NoticeProgress(std::int64_t) override { throw std::bad_alloc(); }
@@ -342,6 +447,31 @@ TEST(ConvertIndexMemoryTest, NoStorageLeftIsFailureFourteen) {
     EXPECT_EQ(failure.number(), 14);
   }
   EXPECT_EQ(run.Output(), kHeaderAndPath);
+}
+
+// Reading lines and building entries reuse their buffers: allocations grow
+// with the length of the longest line, not with the number of lines.
+TEST(ConvertIndexMemoryTest, LinesAndEntriesAllocateNothingEach) {
+  std::string index;
+  for (int s = 0; s < 100; ++s) {
+    index.append("Path: \\S").append(std::to_string(s)).append("\\\r\n");
+    index += Lines({"x", "y", "z"});
+    for (int f = 0; f < 100; ++f) {
+      index.append("F").append(std::to_string(f)).append(".ZIP 1234 Text\r\n");
+      index += Lines({"                                more text", "  | last"});
+    }
+    index += Lines({"--"});
+  }
+  MemoryRun run;
+  struct QuietNotice : ProgressNotice {
+    void NoticeProgress(std::int64_t) override {}
+  } notice;
+  const long before = allocations;
+  run.Convert(index, notice);
+  const long made = allocations - before;
+  EXPECT_EQ(run.counters.fileEntries, 10000);
+  // The test host's own records of reads and writes grow by doubling.
+  EXPECT_LT(made, 200) << "for " << run.counters.linesRead << " lines";
 }
 
 TEST(ConvertIndexMemoryTest, MillionLineIndexCountsPast16Bits) {

@@ -7,6 +7,10 @@
 #include <new>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "files/failure.h"
 #include "files/host.h"
 #include "files/normalise.h"
@@ -18,7 +22,10 @@ namespace {
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kEndOfFile = 26;
+constexpr char kBlank = ' ';
 constexpr int kNoLimit = 255;
+// blankRun's value before it is first needed.
+constexpr std::size_t kRunNotCounted = static_cast<std::size_t>(-1);
 
 // The bytes ReadLine looks at one by one; every other byte is copied in runs.
 constexpr auto kLineBytes = [] {
@@ -29,7 +36,23 @@ constexpr auto kLineBytes = [] {
   return table;
 }();
 
+// The first of the bytes ReadLine looks at, or `end`. Where the processor
+// allows, sixteen bytes at a time are tested for a byte at or below 26.
 const char* FindLineByte(const char* from, const char* end) {
+#if defined(__SSE2__)
+  const __m128i highest = _mm_set1_epi8(kEndOfFile);
+  while (end - from >= 16) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    unsigned low = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes)));
+    for (; low != 0; low &= low - 1) {
+      const char* candidate = from + __builtin_ctz(low);
+      if (kLineBytes[static_cast<unsigned char>(*candidate)]) return candidate;
+    }
+    from += 16;
+  }
+#endif
   while (from < end && !kLineBytes[static_cast<unsigned char>(*from)]) ++from;
   return from;
 }
@@ -40,6 +63,9 @@ struct Channels::Channel {
   bool forOutput = false;
   std::unique_ptr<HostFile> file;
   std::string name;
+  // The host file opened, when the host could tell it.
+  std::optional<FileIdentity> identity;
+  std::function<void()> readHook;
   char buffer[kBlockSize];
   std::size_t fill = 0;
   std::size_t position = 0;
@@ -86,9 +112,13 @@ void Channels::Open(int channel, std::string_view name, bool forOutput) {
     std::string normalised = NormaliseName(name, host_);
     if (channel == 0) Raise(FailureCode::kBadFileNameOrNumber);
     if (channels_[channel]) Raise(FailureCode::kFileAlreadyOpen);
+    // Looked up before the open: creating the output empties the file.
+    const std::optional<FileIdentity> identity =
+        host_.IdentifyFile(normalised);
     for (const std::unique_ptr<Channel>& other : channels_) {
       if (other && (forOutput || other->forOutput) &&
-          SameName(other->name, normalised)) {
+          (SameName(other->name, normalised) ||
+           (identity && other->identity == identity))) {
         Raise(FailureCode::kFileAlreadyOpen);
       }
     }
@@ -102,6 +132,7 @@ void Channels::Open(int channel, std::string_view name, bool forOutput) {
       Raise(forOutput ? OutputOpenFailure(refusal.kind())
                       : InputOpenFailure(refusal.kind()));
     }
+    opened->identity = identity ? identity : host_.IdentifyFile(opened->name);
     channels_[channel] = std::move(opened);
   } catch (const std::bad_alloc&) {
     Raise(FailureCode::kOutOfMemory);
@@ -115,9 +146,16 @@ void Channels::SetLineWidth(int channel, int width) {
   c->width = width;
 }
 
+void Channels::SetReadHook(int channel, std::function<void()> hook) {
+  Channel* c = Find(channel);
+  if (!c) Raise(FailureCode::kBadFileNameOrNumber);
+  c->readHook = std::move(hook);
+}
+
 bool Channels::HasByte(Channel& c) {
   if (c.position == c.fill) {
     if (c.atEnd) return false;
+    if (c.readHook) c.readHook();
     std::size_t got;
     try {
       got = c.file->Read(c.buffer, kBlockSize);
@@ -139,7 +177,38 @@ bool Channels::HasByte(Channel& c) {
   return true;
 }
 
-std::string Channels::ReadLine(int channel) {
+void Channels::Keep(InputLine& line, std::size_t& blankRun,
+                    const char* from, const char* to) {
+  std::string& text = line.text;
+  const std::size_t count = static_cast<std::size_t>(to - from);
+  // No run of blanks reaches its bound within a text this short.
+  if (text.size() + count <= InputLine::kBlankRunKept) {
+    text.append(from, count);
+    return;
+  }
+  if (line.cut) return;  // nothing more of the line counts
+  if (blankRun == kRunNotCounted) {
+    const std::size_t last = text.find_last_not_of(kBlank);
+    blankRun = last == std::string::npos ? text.size() : text.size() - last - 1;
+  }
+  for (; from < to; ++from) {
+    if (*from == kBlank) {
+      if (blankRun >= InputLine::kBlankRunKept ||
+          text.size() >= InputLine::kLineKept) {
+        continue;
+      }
+      ++blankRun;
+    } else if (text.size() >= InputLine::kLineKept) {
+      line.cut = true;
+      return;
+    } else {
+      blankRun = 0;
+    }
+    text += *from;
+  }
+}
+
+void Channels::ReadLine(int channel, InputLine& line) {
   Channel* found = Find(channel);
   if (!found) Raise(FailureCode::kBadFileNameOrNumber);
   Channel& c = *found;
@@ -150,20 +219,33 @@ std::string Channels::ReadLine(int channel) {
   }
   if (!HasByte(c)) Raise(FailureCode::kInputPastEndOfFile);
 
-  std::string line;
+  line.text.clear();
+  line.cut = false;
+  std::size_t blankRun = kRunNotCounted;
   bool afterLf = false;
   try {
-    while (HasByte(c)) {
+    for (;;) {
+      if (c.position == c.fill && !HasByte(c)) break;
       const char* start = c.buffer + c.position;
       const char* end = c.buffer + c.fill;
       const char* stop = FindLineByte(start, end);
       if (stop != start) {
-        line.append(start, stop);
-        c.position += stop - start;
+        const std::size_t count = static_cast<std::size_t>(stop - start);
+        if (line.text.size() + count <= InputLine::kBlankRunKept) {
+          line.text.append(start, count);
+        } else {
+          Keep(line, blankRun, start, stop);
+        }
+        c.position += count;
         afterLf = false;
-        continue;
+        if (stop == end) continue;
       }
-      const char byte = *start;
+      const char byte = *stop;
+      if (byte == kEndOfFile) {
+        c.atEnd = true;
+        c.position = c.fill;
+        break;
+      }
       ++c.position;
       if (byte == kCr && !afterLf) {
         if (c.position < c.fill) {
@@ -171,15 +253,14 @@ std::string Channels::ReadLine(int channel) {
         } else {
           c.dropLf = true;
         }
-        return line;
+        return;
       }
-      if (byte != 0) line += byte;
+      if (byte != 0) Keep(line, blankRun, stop, stop + 1);
       afterLf = byte == kLf;
     }
   } catch (const std::bad_alloc&) {
     Raise(FailureCode::kOutOfStringSpace);
   }
-  return line;
 }
 
 void Channels::WriteLine(int channel, std::string_view text) {
@@ -192,8 +273,16 @@ void Channels::WriteLine(int channel, std::string_view text) {
         c.width > c.column ? static_cast<std::size_t>(c.width - c.column) : 0;
     if (text.size() > 255 || text.size() > room) Put(channel, c, "\r\n");
   }
-  Put(channel, c, text);
-  Put(channel, c, "\r\n");
+  // Most lines fit in the buffer with their line end, leaving room.
+  if (c.fill + text.size() + 2 < kBlockSize) {
+    std::memcpy(c.buffer + c.fill, text.data(), text.size());
+    c.fill += text.size();
+    c.buffer[c.fill++] = kCr;
+    c.buffer[c.fill++] = kLf;
+  } else {
+    Put(channel, c, text);
+    Put(channel, c, "\r\n");
+  }
   c.column = 0;
 }
 

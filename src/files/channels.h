@@ -3,6 +3,7 @@
 #define TOLVAN_FILES_CHANNELS_H_
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -11,6 +12,25 @@
 namespace tolvan {
 
 class Host;
+
+/// A line as ReadLine keeps it. Reused from line to line, so that reading
+/// allocates only while lines grow longer than any before them.
+///
+/// Of a line, no more is kept than the text limit of 32,767 bytes needs:
+/// a run of blanks (byte 32) is kept up to kBlankRunKept blanks, and at most
+/// kLineKept bytes are kept in all; blanks after them are dropped. Any text
+/// of at most 32,767 bytes that trimming blanks and cutting at a column up
+/// to 32,767 make of the line is therefore the same made of `text`. `cut`
+/// tells that a byte other than a blank came after the kept bytes: the
+/// line's part from any column up to 32,767 to its end, trimmed, is then
+/// longer than the text limit.
+struct InputLine {
+  static constexpr std::size_t kBlankRunKept = 32768;
+  static constexpr std::size_t kLineKept = 4 * kBlankRunKept;
+
+  std::string text;
+  bool cut = false;
+};
 
 /// The table of open channels. Every operation either completes or raises
 /// one numbered failure (files/failure.h); what survives a failure is stated
@@ -32,7 +52,11 @@ class Channels {
   /// normalised), the normalisation failures 52, 64, 68, then 55 (channel
   /// open, or the file open for output on another channel), then the
   /// refusals 53, 67, 70, 75, 76, or 7. A failed open leaves the channel free
-  /// and touches no file. Two input channels may hold one file.
+  /// and touches no file. Two input channels may hold one file. A channel
+  /// holds "the same file" by name, and also when the host file it opened is
+  /// the one the name reaches by another route (another drive letter for
+  /// the folder, a link); that is found before any file is opened, created
+  /// or emptied.
   void OpenInput(int channel, std::string_view name);
   /// Creates or empties a file for writing. Raises as OpenInput, 55 also
   /// when any channel holds the same file, and the refusals 53, 67, 70, 71,
@@ -41,15 +65,20 @@ class Channels {
   /// Raises 5 for a width outside 1..255 (tested first), 52 for a channel
   /// that is not open. 255 means no limit.
   void SetLineWidth(int channel, int width);
-  /// The next line without its line end: CR or CR LF ends a line, except a
-  /// CR right after an LF, which is data; LF is data; NUL is dropped; the
-  /// first byte 26 or the end of the data ends the file. A line is returned
-  /// whole whatever its length, also beyond the text limit (cutting it would
-  /// lose the rest). Raises 52 (not open), 62 (open for output, or at end of
-  /// file; nothing changes), 70 or 75 (read refused; channel stays open, the
-  /// bytes of the line gathered so far are lost), 14 (no storage for the
-  /// line).
-  std::string ReadLine(int channel);
+  /// Reads the next line, without its line end, into `line` as InputLine
+  /// says: CR or CR LF ends a line, except a CR right after an LF, which is
+  /// data; LF is data; NUL is dropped; the first byte 26 or the end of the
+  /// data ends the file. The line is scanned to its end whatever its length.
+  /// Raises 52 (not open), 62 (open for output, or at end of file; nothing
+  /// changes, `line` included), 70 or 75 (read refused; channel stays open,
+  /// the bytes of the line gathered so far are lost), 14 (no storage for the
+  /// line). Whatever the channel's read hook throws leaves the same way as a
+  /// refused read.
+  void ReadLine(int channel, InputLine& line);
+  /// Called before each block the channel reads from its file, so that a
+  /// long read can be given up; an empty hook removes it. Raises 52 for a
+  /// channel that is not open. Closing the channel drops the hook.
+  void SetReadHook(int channel, std::function<void()> hook);
   /// Writes the text and CR LF through the channel's 512-byte buffer; a full
   /// buffer is written at once. Raises 52, 54 (open for input), 61 (medium
   /// full: channel closed and released, the earlier blocks stay in the
@@ -74,6 +103,10 @@ class Channels {
   Channel* Find(int channel) const;
   // False at end of file; reads the next block when the buffer is used up.
   bool HasByte(Channel& c);
+  // Adds bytes of a line to `line` within InputLine's bounds; `blankRun`
+  // counts the blanks that end line.text once it is past kBlankRunKept.
+  static void Keep(InputLine& line, std::size_t& blankRun, const char* from,
+                   const char* to);
   // Appends to the output buffer, writing each block that fills.
   void Put(int channel, Channel& c, std::string_view bytes);
   // Writes the output buffer; empties it whatever happens.

@@ -18,8 +18,15 @@ std::string Line(int size, char fill = 'x') { return std::string(size, fill); }
 
 class ChannelsTest : public testing::Test {
  protected:
+  // The text of the next line.
+  std::string Read(int channel) {
+    channels_.ReadLine(channel, line_);
+    return line_.text;
+  }
+
   MemoryHost host_;
   Channels channels_{host_};
+  InputLine line_;
 };
 
 TEST_F(ChannelsTest, ReadLineByteRules) {
@@ -55,10 +62,10 @@ TEST_F(ChannelsTest, ReadLineByteRules) {
     host_.PutFile("C:\\IN.TXT", row.bytes);
     channels_.OpenInput(2, "C:\\IN.TXT");
     for (const std::string& line : row.lines) {
-      EXPECT_EQ(channels_.ReadLine(2), line);
+      EXPECT_EQ(Read(2), line);
     }
-    EXPECT_EQ(FailureNumber([&] { channels_.ReadLine(2); }), 62);
-    EXPECT_EQ(FailureNumber([&] { channels_.ReadLine(2); }), 62);
+    EXPECT_EQ(FailureNumber([&] { Read(2); }), 62);
+    EXPECT_EQ(FailureNumber([&] { Read(2); }), 62);
     EXPECT_TRUE(channels_.IsOpen(2));
     channels_.CloseChannels({2});
   }
@@ -67,9 +74,9 @@ TEST_F(ChannelsTest, ReadLineByteRules) {
 TEST_F(ChannelsTest, ReadsAheadInBlocks) {
   host_.PutFile("C:\\IN.TXT", "AB\r\n" + Line(2000));
   channels_.OpenInput(2, "in.txt");
-  EXPECT_EQ(channels_.ReadLine(2), "AB");
+  EXPECT_EQ(Read(2), "AB");
   EXPECT_EQ(host_.readSizes(), (std::vector<std::size_t>{512}));
-  EXPECT_EQ(channels_.ReadLine(2), Line(2000));
+  EXPECT_EQ(Read(2), Line(2000));
   for (std::size_t size : host_.readSizes()) EXPECT_EQ(size, 512u);
 }
 
@@ -79,9 +86,9 @@ TEST_F(ChannelsTest, RefusedReadKeepsChannelOpen) {
     host_.PutFile("C:\\IN.TXT", "A\r\nB\r\n");
     channels_.OpenInput(2, "C:\\IN.TXT");
     host_.RefuseNextRead(kind);
-    EXPECT_EQ(FailureNumber([&] { channels_.ReadLine(2); }), number);
+    EXPECT_EQ(FailureNumber([&] { Read(2); }), number);
     ASSERT_TRUE(channels_.IsOpen(2));
-    EXPECT_EQ(channels_.ReadLine(2), "A");
+    EXPECT_EQ(Read(2), "A");
     channels_.CloseChannels({2});
   }
 }
@@ -125,13 +132,94 @@ TEST_F(ChannelsTest, SameFileRules) {
     EXPECT_EQ(FailureNumber([&] { channels_.OpenOutput(3, name); }), 55);
   }
   EXPECT_EQ(host_.FileBytes("C:\\IN.TXT"), "A\r\n");
-  EXPECT_EQ(channels_.ReadLine(4), "A");
+  EXPECT_EQ(Read(4), "A");
 
   channels_.OpenOutput(3, "OUT.DIR");
   EXPECT_EQ(FailureNumber([&] { channels_.OpenInput(5, "C:\\OUT.DIR"); }), 55);
   EXPECT_EQ(FailureNumber([&] { channels_.OpenOutput(5, "C:\\OUT.DIR"); }), 55);
   channels_.CloseChannels({3});
   channels_.OpenInput(5, "C:\\OUT.DIR");
+}
+
+TEST_F(ChannelsTest, SameFileByAnotherRoute) {
+  host_.AddDrive('F');
+  host_.PutFile("F:\\00_INDEX.TXT", "A\r\n");
+  host_.LinkFile("C:\\00_INDEX.TXT", "F:\\00_INDEX.TXT");
+  host_.LinkFile("C:\\LINK.DIR", "F:\\00_INDEX.TXT");
+  channels_.OpenInput(2, "F:\\00_Index.txt");
+  for (const char* name : {"00_index.txt", "C:\\LINK.DIR"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FailureNumber([&] { channels_.OpenOutput(3, name); }), 55);
+    EXPECT_FALSE(channels_.IsOpen(3));
+  }
+  EXPECT_EQ(host_.FileBytes("F:\\00_INDEX.TXT"), "A\r\n");
+  channels_.OpenInput(4, "C:\\LINK.DIR");  // reading it twice is allowed
+  EXPECT_EQ(Read(4), "A");
+  channels_.CloseAll();
+
+  channels_.OpenOutput(3, "C:\\LINK.DIR");
+  EXPECT_EQ(FailureNumber([&] { channels_.OpenInput(2, "F:\\00_INDEX.TXT"); }),
+            55);
+}
+
+// Of a long line no more is kept than the text limit needs; every line
+// after it is read whole again.
+TEST_F(ChannelsTest, LongLinesKeepTheirBoundedPart) {
+  constexpr std::size_t kRun = InputLine::kBlankRunKept;
+  constexpr std::size_t kAll = InputLine::kLineKept;
+  const std::string blanks(100000, ' ');
+  const struct {
+    const char* label;
+    std::string line;
+    std::string kept;
+    bool cut;
+  } rows[] = {
+      {"blank runs kept to their bound", blanks + "x" + blanks + "y" + blanks,
+       std::string(kRun, ' ') + "x" + std::string(kRun, ' ') + "y" +
+           std::string(kRun, ' '),
+       false},
+      {"bytes after the bound cut the line", Line(kAll) + "y",
+       Line(kAll), true},
+      {"blanks after the bound do not", Line(kAll) + blanks, Line(kAll),
+       false},
+      {"bound reached through blank runs", "x" + blanks + Line(kAll) + "y",
+       "x" + std::string(kRun, ' ') + Line(kAll - kRun - 1), true},
+      {"NUL bytes are not kept", std::string(kAll + 10, '\0') + "x", "x",
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    host_.PutFile("C:\\IN.TXT", row.line + "\r\nnext\r\n");
+    channels_.OpenInput(2, "C:\\IN.TXT");
+    channels_.ReadLine(2, line_);
+    EXPECT_EQ(line_.text.size(), row.kept.size());
+    EXPECT_TRUE(line_.text == row.kept);
+    EXPECT_EQ(line_.cut, row.cut);
+    channels_.ReadLine(2, line_);
+    EXPECT_EQ(line_.text, "next");
+    EXPECT_FALSE(line_.cut);
+    channels_.CloseChannels({2});
+  }
+}
+
+TEST_F(ChannelsTest, ReadHookRunsBeforeEveryBlock) {
+  struct Stop {};
+  host_.PutFile("C:\\IN.TXT", Line(2000) + "\r\nB\r\n");
+  EXPECT_EQ(FailureNumber([&] { channels_.SetReadHook(2, [] {}); }), 52);
+  channels_.OpenInput(2, "C:\\IN.TXT");
+  int calls = 0;
+  channels_.SetReadHook(2, [&] {
+    if (++calls == 3) throw Stop();
+  });
+  EXPECT_THROW(Read(2), Stop);
+  EXPECT_EQ(host_.readSizes().size(), 2u);
+  // The line's first blocks are lost; reading goes on from the third.
+  EXPECT_EQ(Read(2), Line(2000 - 2 * 512));
+  EXPECT_EQ(Read(2), "B");
+  EXPECT_EQ(calls, 5);
+  channels_.SetReadHook(2, {});
+  EXPECT_EQ(FailureNumber([&] { Read(2); }), 62);
+  EXPECT_EQ(calls, 5);
 }
 
 TEST_F(ChannelsTest, RefusedOpens) {
@@ -171,11 +259,11 @@ TEST_F(ChannelsTest, WrongModeAndClosedChannels) {
   channels_.OpenInput(2, "IN.TXT");
   channels_.OpenOutput(3, "OUT.DIR");
   EXPECT_EQ(FailureNumber([&] { channels_.WriteLine(2, "x"); }), 54);
-  EXPECT_EQ(FailureNumber([&] { channels_.ReadLine(3); }), 62);
+  EXPECT_EQ(FailureNumber([&] { Read(3); }), 62);
   for (int channel : {0, 1, 300, -5}) {
     SCOPED_TRACE(channel);
     EXPECT_EQ(FailureNumber([&] { channels_.WriteLine(channel, "x"); }), 52);
-    EXPECT_EQ(FailureNumber([&] { channels_.ReadLine(channel); }), 52);
+    EXPECT_EQ(FailureNumber([&] { Read(channel); }), 52);
     EXPECT_EQ(FailureNumber([&] { channels_.SetLineWidth(channel, 80); }), 52);
   }
 }

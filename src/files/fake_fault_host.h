@@ -55,6 +55,9 @@ class FaultHost : public Host {
   std::optional<std::string> CurrentDirectory(char letter) const override {
     return inner_.CurrentDirectory(letter);
   }
+  std::optional<FileIdentity> IdentifyFile(std::string_view name) override {
+    return inner_.IdentifyFile(name);
+  }
   std::unique_ptr<HostFile> OpenForReading(std::string_view name) override;
   std::unique_ptr<HostFile> CreateForWriting(std::string_view name) override;
 

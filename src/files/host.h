@@ -4,6 +4,7 @@
 #define TOLVAN_FILES_HOST_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,15 @@ class HostFile {
   virtual void Close() = 0;
 };
 
+/// Which host file a name reaches: two names reach the same file exactly
+/// when their identities are equal, whatever route each takes (drive
+/// letters standing for one folder, symbolic and hard links).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 /// The host file system, reached by normalised names ("C:\WORK\IN.TXT";
 /// backslash or slash between components).
 class Host : public DriveInfo {
@@ -50,6 +60,10 @@ class Host : public DriveInfo {
   /// Creates the file, or empties an existing one, for writing. Throws
   /// HostRefusal; a refused open creates or empties nothing.
   virtual std::unique_ptr<HostFile> CreateForWriting(std::string_view name) = 0;
+  /// The identity of the existing file the name reaches; nullopt when it
+  /// reaches none or cannot be looked up (the open then says why). Touches
+  /// no file and throws nothing but std::bad_alloc.
+  virtual std::optional<FileIdentity> IdentifyFile(std::string_view name) = 0;
 };
 
 }  // namespace tolvan

@@ -2,6 +2,7 @@
 #include "files/memory_host.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace tolvan {
@@ -70,16 +71,26 @@ void MemoryHost::AddDrive(char letter,
   drives_[letter] = std::move(currentDirectory);
 }
 
+std::string MemoryHost::Target(std::string_view name) const {
+  std::string key = Key(name);
+  const auto link = links_.find(key);
+  return link == links_.end() ? key : link->second;
+}
+
 void MemoryHost::PutFile(std::string_view name, std::string bytes) {
-  files_[Key(name)] = std::move(bytes);
+  files_[Target(name)] = std::move(bytes);
+}
+
+void MemoryHost::LinkFile(std::string_view name, std::string_view target) {
+  links_[Key(name)] = Target(target);
 }
 
 bool MemoryHost::HasFile(std::string_view name) const {
-  return files_.count(Key(name)) > 0;
+  return files_.count(Target(name)) > 0;
 }
 
 std::string MemoryHost::FileBytes(std::string_view name) const {
-  const auto it = files_.find(Key(name));
+  const auto it = files_.find(Target(name));
   return it == files_.end() ? std::string() : it->second;
 }
 
@@ -106,17 +117,24 @@ void MemoryHost::BeforeOpen(const std::string& key) {
 }
 
 std::unique_ptr<HostFile> MemoryHost::OpenForReading(std::string_view name) {
-  const std::string key = Key(name);
-  BeforeOpen(key);
+  BeforeOpen(Key(name));
+  const std::string key = Target(name);
   if (!files_.count(key)) throw HostRefusal(Refusal::kNoFile);
   return std::make_unique<File>(*this, key);
 }
 
 std::unique_ptr<HostFile> MemoryHost::CreateForWriting(std::string_view name) {
-  const std::string key = Key(name);
-  BeforeOpen(key);
+  BeforeOpen(Key(name));
+  const std::string key = Target(name);
   files_[key].clear();
   return std::make_unique<File>(*this, key);
+}
+
+std::optional<FileIdentity> MemoryHost::IdentifyFile(std::string_view name) {
+  const auto it = files_.find(Target(name));
+  if (it == files_.end()) return std::nullopt;
+  // Map nodes stay put while they exist: the address names the file.
+  return FileIdentity{1, reinterpret_cast<std::uintptr_t>(&it->second)};
 }
 
 }  // namespace tolvan

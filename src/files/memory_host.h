@@ -28,6 +28,9 @@ class MemoryHost : public Host {
   void SetCurrentDrive(char letter) { currentDrive_ = letter; }
 
   void PutFile(std::string_view name, std::string bytes);
+  /// Makes `name` a link to the file `target` (which need not exist yet):
+  /// opening either reaches the same bytes, and both have one identity.
+  void LinkFile(std::string_view name, std::string_view target);
   bool HasFile(std::string_view name) const;
   /// The file's bytes ("" for a missing file).
   std::string FileBytes(std::string_view name) const;
@@ -55,14 +58,18 @@ class MemoryHost : public Host {
   std::optional<std::string> CurrentDirectory(char letter) const override;
   std::unique_ptr<HostFile> OpenForReading(std::string_view name) override;
   std::unique_ptr<HostFile> CreateForWriting(std::string_view name) override;
+  std::optional<FileIdentity> IdentifyFile(std::string_view name) override;
 
  private:
   class File;
   void BeforeOpen(const std::string& key);
+  // The key of the file a name reaches, links followed.
+  std::string Target(std::string_view name) const;
 
   std::map<char, std::optional<std::string>> drives_;
   char currentDrive_ = 'C';
   std::map<std::string, std::string> files_;
+  std::map<std::string, std::string> links_;
   std::map<std::string, Refusal> refusedOpens_;
   std::size_t freeSpace_ = std::numeric_limits<std::size_t>::max();
   std::optional<Refusal> nextRead_;

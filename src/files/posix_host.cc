@@ -200,4 +200,17 @@ std::unique_ptr<HostFile> PosixHost::CreateForWriting(std::string_view name) {
       OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC));
 }
 
+std::optional<FileIdentity> PosixHost::IdentifyFile(std::string_view name) {
+  try {
+    bool found = false;
+    const std::string path = Resolve(name, found);
+    struct stat info;
+    if (!found || ::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino)};
+  } catch (const HostRefusal&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace tolvan

@@ -44,6 +44,9 @@ class PosixHost : public Host {
 
   std::unique_ptr<HostFile> OpenForReading(std::string_view name) override;
   std::unique_ptr<HostFile> CreateForWriting(std::string_view name) override;
+  /// The device and inode number of the file the name reaches, symbolic
+  /// links followed.
+  std::optional<FileIdentity> IdentifyFile(std::string_view name) override;
 
  private:
   // The host path of a normalised name; the last component is the name's

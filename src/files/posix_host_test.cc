@@ -22,6 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string ReadText(Channels& channels, int channel) {
+  InputLine line;
+  channels.ReadLine(channel, line);
+  return line.text;
+}
+
 class PosixHostTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -118,9 +124,9 @@ TEST_F(PosixHostTest, NamesAreLookedUpIgnoringCase) {
   PosixHost host = Host();
   Channels channels(host);
   channels.OpenInput(2, "c:\\sub\\DEEP\\index.txt");
-  EXPECT_EQ(channels.ReadLine(2), "deep");
+  EXPECT_EQ(ReadText(channels, 2), "deep");
   channels.OpenInput(4, "abc.txt");  // the exact normalised name first
-  EXPECT_EQ(channels.ReadLine(4), "upper");
+  EXPECT_EQ(ReadText(channels, 4), "upper");
 }
 
 TEST_F(PosixHostTest, OutputIsCreatedUnderItsNormalisedName) {
@@ -138,6 +144,34 @@ TEST_F(PosixHostTest, OutputIsCreatedUnderItsNormalisedName) {
   EXPECT_EQ(Get("Sub/old.dir"), "C\r\n");
   EXPECT_FALSE(fs::exists(root_ / "Sub/new.dir"));
   EXPECT_FALSE(fs::exists(root_ / "Sub/OLD.DIR"));
+}
+
+// An output name that reaches the open index by another route is the same
+// file: refused with 55 before the index is emptied.
+TEST_F(PosixHostTest, SameFileByAnyRouteIsRefused) {
+  Put("cd/00_Index.txt", "index\r\n");
+  Put("other/keep.dir", "kept\r\n");
+  fs::create_symlink(root_ / "cd/00_Index.txt", root_ / "other/sym.dir");
+  fs::create_hard_link(root_ / "cd/00_Index.txt", root_ / "other/hard.dir");
+  PosixHost host({{'C', (root_ / "cd").string()},
+                  {'F', (root_ / "cd").string()},
+                  {'O', (root_ / "other").string()}},
+                 'C');
+  Channels channels(host);
+  channels.OpenInput(2, "F:\\00_INDEX.TXT");
+  for (const char* name :
+       {"00_INDEX.TXT", "C:\\00_Index.txt", "O:\\SYM.DIR", "O:\\HARD.DIR"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FailureNumber([&] { channels.OpenOutput(3, name); }), 55);
+    EXPECT_FALSE(channels.IsOpen(3));
+  }
+  EXPECT_EQ(Get("cd/00_Index.txt"), "index\r\n");
+  channels.OpenInput(4, "O:\\HARD.DIR");
+  EXPECT_EQ(ReadText(channels, 4), "index");
+  channels.OpenOutput(3, "O:\\KEEP.DIR");
+  EXPECT_EQ(FailureNumber([&] { channels.OpenInput(5, "O:\\keep.dir"); }), 55);
+  channels.CloseAll();
+  EXPECT_EQ(Get("other/keep.dir"), "");
 }
 
 TEST_F(PosixHostTest, DrivesFromTheEnvironment) {
@@ -161,7 +195,7 @@ TEST_F(PosixHostTest, DrivesFromTheEnvironment) {
   }
   Channels channels(host);
   channels.OpenInput(2, "f:\\00_Index.txt");
-  EXPECT_EQ(channels.ReadLine(2), "first");
+  EXPECT_EQ(ReadText(channels, 2), "first");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -337,7 +338,9 @@ bool PtySession::ReadOnce(int ms) {
 void PtySession::ReapIfDone() {
   if (pid_ <= 0 || exit_) return;
   int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+  struct rusage usage {};
+  if (wait4(pid_, &status, WNOHANG, &usage) == pid_) {
+    usage_ = usage;
     if (WIFSIGNALED(status)) {
       exit_ = ExitResult::Signal(WTERMSIG(status));
     } else {

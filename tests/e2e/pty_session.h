@@ -3,6 +3,7 @@
 #define TOLVAN_TESTS_E2E_PTY_SESSION_H_
 
 #include <termios.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -128,6 +129,9 @@ class PtySession {
   std::optional<ExitResult> WaitExit(int timeoutMs = kTimeoutMs);
   /// Whether the child has been started and has not ended yet.
   bool Running();
+  /// The resources the child used (ru_maxrss: its peak resident set, KiB),
+  /// once WaitExit has seen it end.
+  const std::optional<struct rusage>& ChildUsage() const { return usage_; }
 
   /// Whether the terminal's modes (input, output, control and local flags,
   /// and the control characters) equal those it started with. On a
@@ -151,6 +155,7 @@ class PtySession {
   int slave_ = -1;
   pid_t pid_ = -1;
   std::optional<ExitResult> exit_;
+  std::optional<struct rusage> usage_;
   termios original_{};
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;

@@ -1,0 +1,241 @@
+// End-to-end tests of the program on hostile indexes: flat memory on a large
+// one, termination in the middle of an endless read, and a file-size limit.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pty_session.h"
+
+namespace tolvan {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kProgram[] = TOLVAN_BINARY_DIR "/tolvan";
+constexpr char kSampleDir[] = TOLVAN_SAMPLE_DIR;
+constexpr char kExpectedSample[] = TOLVAN_FIXTURE_DIR "/run/sample.DIR";
+constexpr char kHeader[] =
+    "#NAME: 1-12\r\n#SIZE: 14-22\r\n#CDROM: F\r\n"
+    "#INIT: D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1\r\n#BASE: 2\r\n#AREA: A\r\n"
+    "PATH[0]: F:\\\r\n";
+
+// The title pause, the eleven questions and the final pause, all defaults.
+std::string DefaultAnswers() {
+  std::string answers;
+  for (int line = 0; line < 13; ++line) answers += "\r\n";
+  return answers;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Each test gets a folder with "cd" as drive F: and "run" as the working
+// directory (drive C:, where F.DIR is written).
+class HostileIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (fs::temp_directory_path() / "tolvan_memory_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    fs::create_directory(cd());
+    fs::create_directory(run());
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  fs::path cd() const { return folder_ / "cd"; }
+  fs::path run() const { return folder_ / "run"; }
+
+  bool Start(std::optional<std::string> answers,
+             std::vector<std::string> argv = {kProgram},
+             std::string drive = "") {
+    SessionOptions options;
+    options.argv = std::move(argv);
+    options.env = {"TOLVAN_DRIVE_F=" + (drive.empty() ? cd().string() : drive)};
+    options.cwd = run().string();
+    options.pipedInput = std::move(answers);
+    return session_->Start(options);
+  }
+
+  void ExpectCleanEnd(ExitResult status, int timeoutMs) {
+    EXPECT_EQ(session_->WaitExit(timeoutMs), status) << session_->ScreenText();
+    std::string difference;
+    EXPECT_TRUE(session_->TermiosRestored(&difference)) << difference;
+    EXPECT_TRUE(session_->Cursor().visible);
+  }
+
+  // Peak resident set of a whole run with default answers, in KiB.
+  long PeakKib(int timeoutMs) {
+    session_ = std::make_unique<PtySession>();
+    if (!Start(DefaultAnswers())) return -1;
+    ExpectCleanEnd(ExitResult::Exited(0), timeoutMs);
+    return session_->ChildUsage() ? session_->ChildUsage()->ru_maxrss : -1;
+  }
+
+  fs::path folder_;
+  std::unique_ptr<PtySession> session_ = std::make_unique<PtySession>();
+};
+
+// Appends `count` copies of `bytes` to the file.
+void Repeat(std::FILE* out, const std::string& bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+  }
+}
+
+TEST_F(HostileIndexTest, MemoryStaysFlatOnALargeIndex) {
+  fs::copy_file(fs::path(kSampleDir) / "00_Index.txt", cd() / "00_INDEX.TXT");
+  const long small = PeakKib(PtySession::kTimeoutMs);
+  ASSERT_GT(small, 0);
+
+  // About 300 MB: sections of file lines with continuations, a 64 MB line
+  // among those a path line skips, 32 MB of NUL bytes, and a file line of
+  // 100 KB whose description fails the run with 5.
+  std::FILE* out = std::fopen((cd() / "00_INDEX.TXT").c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  const std::string section =
+      "Path: \\OS2\\UTIL\\\r\n\r\nFilename Size Date Description\r\n"
+      "=====\r\n" +
+      std::string("F0000001.ZIP    123456 01-02-96 A utility for the "
+                  "Presentation Manager\r\n"
+                  "                                continued here\r\n"
+                  "                                | and here\r\n") +
+      "--------\r\n\r\n";
+  Repeat(out, section, (200u << 20) / section.size());
+  Repeat(out, "Path: \\BIG\r\nx\r\n", 1);
+  Repeat(out, std::string(1 << 20, 'y'), 64);
+  Repeat(out, "\r\nz\r\n", 1);
+  Repeat(out, std::string(1 << 20, '\0'), 32);
+  Repeat(out, "\r\n", 1);
+  Repeat(out, "FILE.ZIP 1 01-01-96 " + std::string(100000, 'd') + "\r\n", 1);
+  std::fclose(out);
+  const long large = PeakKib(20000);
+  // Read to the last line, which leaves no entry.
+  const std::string output = ReadFile(run() / "F.DIR");
+  EXPECT_TRUE(output.ends_with("\r\nPATH[" +
+                               std::to_string(1 + (200u << 20) / section.size()) +
+                               "]: F:\\BIG\r\n"))
+      << output.substr(output.size() - std::min<std::size_t>(output.size(), 200));
+  EXPECT_LE(large, small + 1024) << "small " << small << " KiB";
+}
+
+// The signal is noticed within a fraction of a second, however long the
+// line being read; the output holds what was written, flushed at the close.
+// A named pipe that never ends its one line: a thread keeps it full.
+class EndlessPipe {
+ public:
+  explicit EndlessPipe(const fs::path& path) : path_(path) {
+    if (mkfifo(path.c_str(), 0600) != 0) return;
+    // Held open for reading and writing, so that opening it never waits.
+    fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) return;
+    feed_ = std::thread([this] {
+      const std::string block(4096, 'x');
+      while (!stop_ && write(fd_, block.data(), block.size()) > 0) {
+      }
+    });
+  }
+  ~EndlessPipe() {
+    if (fd_ < 0) return;
+    stop_ = true;
+    // Room in the pipe lets the last write return.
+    const int reader = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    char drain[4096];
+    while (reader >= 0 && read(reader, drain, sizeof drain) > 0) {
+    }
+    feed_.join();
+    if (reader >= 0) close(reader);
+    close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread feed_;
+};
+
+// The signal is noticed within a fraction of a second, however long the
+// line being read; the output holds what was written, flushed at the close.
+TEST_F(HostileIndexTest, TerminationEndsAnEndlessRead) {
+  EndlessPipe pipe(cd() / "00_INDEX.TXT");
+  ASSERT_TRUE(pipe.ok());
+  struct Case {
+    const char* name;
+    std::string drive;
+    int signal;
+  } cases[] = {
+      {"one endless line, SIGTERM", "", SIGTERM},
+      {"endless NUL bytes, SIGHUP", "/dev", SIGHUP},
+  };
+  if (!fs::exists("/dev/zero")) cases[1].drive.clear();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(run() / "F.DIR");
+    session_ = std::make_unique<PtySession>();
+    std::string answers = "\r\n\r\n";
+    if (!c.drive.empty()) answers += "F:\\ZERO\r\n";
+    for (int line = 0; line < 11; ++line) answers += "\r\n";
+    ASSERT_TRUE(Start(answers, {kProgram}, c.drive));
+    session_->Pump(400);
+    ASSERT_TRUE(session_->Running()) << session_->ScreenText();
+    const Clock::time_point sent = Clock::now();
+    session_->Kill(c.signal);
+    ExpectCleanEnd(ExitResult::Exited(128 + c.signal), 2000);
+    EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(500));
+    EXPECT_EQ(session_->RowText(9), "           Line: 0");
+    EXPECT_EQ(ReadFile(run() / "F.DIR"), kHeader);
+  }
+}
+
+// Under a file-size limit a write meets EFBIG: failure 61 as on a full
+// disk, the blocks within the limit in the file, the terminal restored.
+TEST_F(HostileIndexTest, FileSizeLimitIsADiskFull) {
+  fs::copy_file(fs::path(kSampleDir) / "00_Index.txt", cd() / "00_INDEX.TXT");
+  // dash counts the limit in 512-byte blocks: 1,024 bytes.
+  ASSERT_TRUE(Start(std::nullopt, {"/bin/sh", "-c",
+                                   "ulimit -f 2 && exec \"$0\"", kProgram}));
+  ASSERT_TRUE(session_->WaitForText(19, "Press <Return>"))
+      << session_->ScreenText();
+  session_->Send("\r");
+  for (int row = 8; row <= 18; ++row) {
+    ASSERT_TRUE(session_->WaitForText(row, "? ["))
+        << "row " << row << "\n" << session_->ScreenText();
+    session_->Send("\r");
+  }
+  ASSERT_TRUE(session_->WaitForText(13, "Press <Return>"))
+      << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(11), "Error 61")
+      << session_->ScreenText();
+  session_->Send("\r");
+  ExpectCleanEnd(ExitResult::Exited(0), PtySession::kTimeoutMs);
+  const std::string expected = ReadFile(kExpectedSample);
+  const std::string written = ReadFile(run() / "F.DIR");
+  ASSERT_GT(expected.size(), 1024u);
+  EXPECT_TRUE(written == expected.substr(0, 1024))
+      << written.size() << " bytes written";
+}
+
+}  // namespace
+}  // namespace tolvan
