@@ -78,6 +78,7 @@ class AnswerInput {
   std::string Ask(std::string_view prompt, bool question);
   /// Edits one line from the cursor; returns it when Enter ends it.
   std::string EditLine();
+  /// An empty line in overwrite mode, drawn from the cursor.
   void StartEdit();
   /// Enter: the display brought to the end of the line, then a line end
   /// counted from the edit position's row.
