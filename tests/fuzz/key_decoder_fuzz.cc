@@ -10,7 +10,9 @@
 //     must not hang) and a key looks ahead a bounded number of bytes;
 //   - a byte below 128 that is not Esc is one key of its own: printable
 //     bytes come out as those characters, in order, never lost or invented;
-//   - a byte from 128 on takes only UTF-8 continuation bytes after it;
+//   - a byte from 128 on takes only UTF-8 continuation bytes after it, and
+//     outside a UTF-8 locale a byte that starts no UTF-8 character is
+//     typed as itself;
 //   - a key that starts with Esc takes one whole sequence and nothing after
 //     it: an Alt key, or CSI / SS3 parameter bytes and one final byte (or a
 //     sequence cut short before a byte no sequence holds).
@@ -128,7 +130,7 @@ bool IsEscapeKey(const uint8_t* tail, std::size_t length,
 }
 
 void CheckKey(const uint8_t* data, std::size_t size, std::size_t at,
-              std::size_t taken, const Key& key) {
+              std::size_t taken, const Key& key, bool utf8) {
   unsigned char first = data[at];
   std::optional<unsigned char> after;
   if (at + taken < size) after = data[at + taken];
@@ -144,6 +146,11 @@ void CheckKey(const uint8_t* data, std::size_t size, std::size_t at,
       if (!IsContinuation(data[at + i])) {
         Fail("a character takes a byte that does not continue it", at);
       }
+    }
+    // One byte alone is no UTF-8 character: outside a UTF-8 locale it is
+    // typed as it is.
+    if (!utf8 && taken == 1 && key != tolvan::CharKey(first)) {
+      Fail("a byte that is not UTF-8 is not typed as itself", at);
     }
     return;
   }
@@ -168,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Key key = tolvan::DecodeKey(source, utf8);
     std::size_t taken = source.next() - at;
     if (taken == 0) Fail("a key takes no byte", at);
-    CheckKey(bytes, count, at, taken, key);
+    CheckKey(bytes, count, at, taken, key, utf8);
   }
   if (source.next() != count) Fail("takes bytes past the end", count);
   return 0;
