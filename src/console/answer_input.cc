@@ -16,25 +16,194 @@ namespace {
 
 constexpr auto kBreakPause = std::chrono::milliseconds(500);
 
+constexpr unsigned char kEnter = 13;
+constexpr unsigned char kCtrlC = 3;
+
 bool IsWordCharacter(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
          (c >= '0' && c <= '9');
 }
 
-/// Bytes that are typed into the line: 32 to 255 and the control
+/// Keys that type their byte into the line: 32 to 255 and the control
 /// characters that have no editing meaning.
-bool IsTyped(unsigned char c) {
-  switch (c) {
+bool IsTypedKey(const Key& key) {
+  if (key.code != KeyCode::kCharacter) return false;
+  switch (key.value) {
     case 1: case 4: case 15: case 16: case 17: case 19:
     case 22: case 23: case 24: case 25: case 26:
       return true;
     default:
-      return c >= 32;
+      return key.value >= 32;
   }
 }
 
-constexpr unsigned char kEnter = 13;
-constexpr unsigned char kCtrlC = 3;
+bool IsEnterKey(const Key& key) {
+  return key.code == KeyCode::kCharacter && key.value == kEnter;
+}
+
+bool IsBreakKey(const Key& key) {
+  return key.code == KeyCode::kBreak ||
+         (key.code == KeyCode::kCharacter && key.value == kCtrlC);
+}
+
+// The editing operations, one per key of the editor's table and in its
+// order. Each acts on the line alone and says what the display must do.
+
+/// Typed characters (and the blanks of Tab and of Right at the end): they
+/// replace the characters at the edit position in overwrite mode and are
+/// inserted there in insert mode; all of them or none.
+EditOutcome TypeCharacters(LineEdit& edit, std::string_view chars) {
+  std::size_t length =
+      edit.insert ? edit.line.size() + chars.size()
+                  : std::max(edit.line.size(), edit.position + chars.size());
+  if (length > kMaxAnswerLength) return EditOutcome::kBeep;
+  if (edit.insert) {
+    edit.line.insert(edit.position, chars);
+  } else {
+    edit.line.replace(
+        edit.position,
+        std::min(chars.size(), edit.line.size() - edit.position), chars);
+  }
+  edit.position += chars.size();
+  return EditOutcome::kRedraw;
+}
+
+/// Backspace; at position 0 it removes the character there.
+EditOutcome Backspace(LineEdit& edit) {
+  if (edit.position > 0) {
+    edit.line.erase(--edit.position, 1);
+  } else if (!edit.line.empty()) {
+    edit.line.erase(0, 1);
+  }
+  return EditOutcome::kRedraw;
+}
+
+EditOutcome DeleteCharacter(LineEdit& edit) {
+  if (edit.position < edit.line.size()) edit.line.erase(edit.position, 1);
+  return EditOutcome::kRedraw;
+}
+
+/// Blanks up to the next edit position that is a multiple of 8.
+EditOutcome TypeTab(LineEdit& edit) {
+  return TypeCharacters(edit, std::string(8 - edit.position % 8, ' '));
+}
+
+EditOutcome ToggleInsert(LineEdit& edit) {
+  edit.insert = !edit.insert;
+  return EditOutcome::kRedraw;
+}
+
+EditOutcome MoveLeft(LineEdit& edit) {
+  if (edit.position > 0) --edit.position;
+  return EditOutcome::kRedraw;
+}
+
+/// At the end of the line Right types a blank.
+EditOutcome MoveRight(LineEdit& edit) {
+  if (edit.position == edit.line.size()) return TypeCharacters(edit, " ");
+  ++edit.position;
+  return EditOutcome::kRedraw;
+}
+
+EditOutcome MoveHome(LineEdit& edit) {
+  edit.position = 0;
+  return EditOutcome::kRedraw;
+}
+
+EditOutcome MoveEnd(LineEdit& edit) {
+  edit.position = edit.line.size();
+  return EditOutcome::kRedraw;
+}
+
+/// Left over separators, then over the word, to its first character.
+EditOutcome WordLeft(LineEdit& edit) {
+  const std::string& line = edit.line;
+  std::size_t& position = edit.position;
+  while (position > 0 && !IsWordCharacter(line[position - 1])) --position;
+  while (position > 0 && IsWordCharacter(line[position - 1])) --position;
+  return EditOutcome::kRedraw;
+}
+
+/// Right over the rest of the word, then over separators, to the first
+/// character of the next word or the end.
+EditOutcome WordRight(LineEdit& edit) {
+  const std::string& line = edit.line;
+  std::size_t& position = edit.position;
+  while (position < line.size() && IsWordCharacter(line[position])) ++position;
+  while (position < line.size() && !IsWordCharacter(line[position])) ++position;
+  return EditOutcome::kRedraw;
+}
+
+EditOutcome DeleteToEnd(LineEdit& edit) {
+  edit.line.erase(edit.position);
+  return EditOutcome::kRedraw;
+}
+
+EditOutcome EmptyLine(LineEdit& edit) {
+  edit.line.clear();
+  edit.position = 0;
+  return EditOutcome::kRedraw;
+}
+
+/// Ctrl-J, and Ctrl-T: the line stays as it is.
+EditOutcome KeepLine(LineEdit&) { return EditOutcome::kRedraw; }
+
+/// F1 to F12: nothing at all, not even a beep.
+EditOutcome IgnoreKey(LineEdit&) { return EditOutcome::kNone; }
+
+/// Every key that gives no character and has no meaning.
+EditOutcome RefuseKey(LineEdit&) { return EditOutcome::kBeep; }
+
+struct Binding {
+  EditOutcome (*operation)(LineEdit&);
+  bool endsInsert;  // the key sets overwrite mode before it acts
+};
+
+/// The operation of a control character that is neither typed, Enter nor
+/// Break.
+Binding BindingOfControl(int value) {
+  switch (value) {
+    case 8: return {Backspace, false};
+    case 9: return {TypeTab, false};
+    case 18: return {ToggleInsert, false};  // Ctrl-R
+    case 29: return {MoveLeft, true};       // Ctrl-]
+    case 28: return {MoveRight, true};      // Ctrl-backslash
+    case 11: return {MoveHome, true};       // Ctrl-K
+    case 14: return {MoveEnd, true};        // Ctrl-N
+    case 2: return {WordLeft, true};        // Ctrl-B
+    case 6: return {WordRight, true};       // Ctrl-F
+    case 5: return {DeleteToEnd, true};     // Ctrl-E
+    case 27: case 21: return {EmptyLine, true};  // Esc, Ctrl-U
+    case 10: return {KeepLine, true};       // Ctrl-J
+    case 20: return {KeepLine, false};      // Ctrl-T
+    default: return {RefuseKey, false};
+  }
+}
+
+Binding BindingOf(const Key& key) {
+  switch (key.code) {
+    case KeyCode::kCharacter: return BindingOfControl(key.value);
+    case KeyCode::kDel: return {DeleteCharacter, false};
+    case KeyCode::kIns: return {ToggleInsert, false};
+    case KeyCode::kLeft: return {MoveLeft, true};
+    case KeyCode::kRight: return {MoveRight, true};
+    case KeyCode::kHome: return {MoveHome, true};
+    case KeyCode::kEnd: return {MoveEnd, true};
+    case KeyCode::kCtrlLeft: return {WordLeft, true};
+    case KeyCode::kCtrlRight: return {WordRight, true};
+    case KeyCode::kCtrlEnd: return {DeleteToEnd, true};
+    case KeyCode::kFunction: return {IgnoreKey, false};
+    default: return {RefuseKey, false};
+  }
+}
+
+/// The dispatch: runs the operation of a key that is neither a typed
+/// character, Enter nor Break.
+EditOutcome EditKey(LineEdit& edit, const Key& key) {
+  Binding binding = BindingOf(key);
+  if (binding.endsInsert) edit.insert = false;
+  return binding.operation(edit);
+}
 
 }  // namespace
 
@@ -80,144 +249,41 @@ std::string AnswerInput::EditLine() {
     screen_.WriteText(" ");
     screen_.PlaceCursor(screen_.row(), 1);
   }
-  startRow_ = screen_.row();
-  startColumn_ = screen_.column();
-  startScroll_ = screen_.scrollCount();
-  line_.clear();
-  shown_.clear();
-  pending_.clear();
-  position_ = 0;
-  insert_ = false;
-
+  StartEdit();
   for (;;) {
     Key key = NextKey();
-    if (key.code == KeyCode::kCharacter && IsTyped(key.value)) {
-      pending_.push_back(static_cast<char>(key.value));
-      if (pending_.size() >= kMaxPendingCharacters || !keys_.KeyWaiting()) {
+    if (IsTypedKey(key)) {
+      edit_.pending.push_back(static_cast<char>(key.value));
+      if (edit_.pending.size() >= kMaxPendingCharacters || !keys_.KeyWaiting()) {
         EnterPending();
       }
       continue;
     }
     EnterPending();
-    bool isCharacter = key.code == KeyCode::kCharacter;
-    if (isCharacter && key.value == kEnter) {
-      HideCursor();
-      PlaceEditCursor();
-      screen_.LineEnd();
-      return line_;
-    }
-    if (key.code == KeyCode::kBreak || (isCharacter && key.value == kCtrlC)) {
-      Break();
-    }
-    Act(key);
+    if (IsEnterKey(key)) return FinishLine();
+    if (IsBreakKey(key)) Break();
+    Show(EditKey(edit_, key));
   }
 }
 
-void AnswerInput::Act(const Key& key) {
-  auto overwrite = [this] { insert_ = false; };
-  KeyCode code = key.code;
-  if (code == KeyCode::kCharacter) {
-    switch (key.value) {
-      case 18: code = KeyCode::kIns; break;
-      case 29: code = KeyCode::kLeft; break;
-      case 28: code = KeyCode::kRight; break;
-      case 11: code = KeyCode::kHome; break;
-      case 14: code = KeyCode::kEnd; break;
-      case 2: code = KeyCode::kCtrlLeft; break;
-      case 6: code = KeyCode::kCtrlRight; break;
-      case 5: code = KeyCode::kCtrlEnd; break;
-      default: break;
-    }
-  }
+void AnswerInput::StartEdit() {
+  edit_ = LineEdit{};
+  edit_.startRow = screen_.row();
+  edit_.startColumn = screen_.column();
+  edit_.startScroll = screen_.scrollCount();
+  shown_.clear();
+}
 
-  switch (code) {
-    case KeyCode::kCharacter:
-      switch (key.value) {
-        case 8:  // Backspace; at position 0 it removes the character there
-          if (position_ > 0) {
-            line_.erase(--position_, 1);
-          } else if (!line_.empty()) {
-            line_.erase(0, 1);
-          }
-          break;
-        case 9:
-          TypeCharacters(std::string(8 - position_ % 8, ' '));
-          return;
-        case 27: case 21:  // Esc, Ctrl-U
-          overwrite();
-          line_.clear();
-          position_ = 0;
-          break;
-        case 10:  // Ctrl-J
-          overwrite();
-          break;
-        case 20:  // Ctrl-T changes nothing
-          break;
-        default:
-          screen_.Beep();
-          return;
-      }
-      break;
-    case KeyCode::kIns:
-      insert_ = !insert_;
-      break;
-    case KeyCode::kDel:
-      if (position_ < line_.size()) line_.erase(position_, 1);
-      break;
-    case KeyCode::kLeft:
-      overwrite();
-      if (position_ > 0) --position_;
-      break;
-    case KeyCode::kRight:
-      overwrite();
-      if (position_ == line_.size()) {
-        TypeCharacters(" ");
-        return;
-      }
-      ++position_;
-      break;
-    case KeyCode::kHome:
-      overwrite();
-      position_ = 0;
-      break;
-    case KeyCode::kEnd:
-      overwrite();
-      position_ = line_.size();
-      break;
-    case KeyCode::kCtrlLeft:
-      overwrite();
-      while (position_ > 0 && !IsWordCharacter(line_[position_ - 1])) {
-        --position_;
-      }
-      while (position_ > 0 && IsWordCharacter(line_[position_ - 1])) {
-        --position_;
-      }
-      break;
-    case KeyCode::kCtrlRight:
-      overwrite();
-      while (position_ < line_.size() && IsWordCharacter(line_[position_])) {
-        ++position_;
-      }
-      while (position_ < line_.size() && !IsWordCharacter(line_[position_])) {
-        ++position_;
-      }
-      break;
-    case KeyCode::kCtrlEnd:
-      overwrite();
-      line_.erase(position_);
-      break;
-    case KeyCode::kFunction:
-      return;
-    default:  // keys that give no character
-      screen_.Beep();
-      return;
-  }
-  Show();
+std::string AnswerInput::FinishLine() {
+  HideCursor();
+  PlaceEditCursor();
+  screen_.LineEnd();
+  return edit_.line;
 }
 
 void AnswerInput::Break() {
   HideCursor();
-  Place end = WritePlaceOf(line_.size());
+  Place end = WritePlaceOf(edit_.line.size());
   screen_.PlaceCursor(end.row, end.column);
   keys_.DiscardTypeAhead();
   screen_.WriteText("*Break*");
@@ -244,7 +310,8 @@ void AnswerInput::Break() {
 Key AnswerInput::NextKey() {
   if (!keys_.KeyWaiting()) {
     PlaceEditCursor();
-    screen_.ShowCursor(insert_ ? CursorShape::kBlock : CursorShape::kUnderline);
+    screen_.ShowCursor(edit_.insert ? CursorShape::kBlock
+                                    : CursorShape::kUnderline);
     cursorShown_ = true;
     screen_.Flush();
   }
@@ -259,34 +326,29 @@ Key AnswerInput::NextKey() {
 }
 
 void AnswerInput::EnterPending() {
-  if (pending_.empty()) return;
-  std::string chars = std::move(pending_);
-  pending_.clear();
-  TypeCharacters(chars);
+  if (edit_.pending.empty()) return;
+  std::string chars = std::move(edit_.pending);
+  edit_.pending.clear();
+  Show(TypeCharacters(edit_, chars));
 }
 
-void AnswerInput::TypeCharacters(std::string_view chars) {
-  std::size_t length = insert_
-                           ? line_.size() + chars.size()
-                           : std::max(line_.size(), position_ + chars.size());
-  if (length > kMaxAnswerLength) {
-    screen_.Beep();
-    return;
+void AnswerInput::Show(EditOutcome outcome) {
+  switch (outcome) {
+    case EditOutcome::kRedraw:
+      Redraw();
+      break;
+    case EditOutcome::kBeep:
+      screen_.Beep();
+      break;
+    case EditOutcome::kNone:
+      break;
   }
-  if (insert_) {
-    line_.insert(position_, chars);
-  } else {
-    line_.replace(position_, std::min(chars.size(), line_.size() - position_),
-                  chars);
-  }
-  position_ += chars.size();
-  Show();
 }
 
 AnswerInput::Place AnswerInput::PlaceOf(std::size_t index) const {
-  auto scrolled = static_cast<long>(screen_.scrollCount() - startScroll_);
-  long offset = startColumn_ - 1 + static_cast<long>(index);
-  long row = startRow_ - scrolled + offset / kScreenColumns;
+  auto scrolled = static_cast<long>(screen_.scrollCount() - edit_.startScroll);
+  long offset = edit_.startColumn - 1 + static_cast<long>(index);
+  long row = edit_.startRow - scrolled + offset / kScreenColumns;
   return {static_cast<int>(std::clamp(row, 1L, long{kScreenRows})),
           static_cast<int>(offset % kScreenColumns) + 1};
 }
@@ -297,32 +359,33 @@ AnswerInput::Place AnswerInput::WritePlaceOf(std::size_t index) const {
   return {last.row, last.column + 1};
 }
 
-void AnswerInput::Show() {
-  auto mismatch = std::mismatch(shown_.begin(), shown_.end(), line_.begin(),
-                                line_.end());
+void AnswerInput::Redraw() {
+  const std::string& line = edit_.line;
+  auto mismatch =
+      std::mismatch(shown_.begin(), shown_.end(), line.begin(), line.end());
   auto first = static_cast<std::size_t>(mismatch.first - shown_.begin());
-  if (first < std::max(shown_.size(), line_.size())) {
+  if (first < std::max(shown_.size(), line.size())) {
     HideCursor();
     Place from = WritePlaceOf(first);
     screen_.PlaceCursor(from.row, from.column);
-    screen_.WriteText(std::string_view(line_).substr(first));
-    if (shown_.size() > line_.size()) {
-      screen_.WriteText(std::string(shown_.size() - line_.size(), ' '));
+    screen_.WriteText(std::string_view(line).substr(first));
+    if (shown_.size() > line.size()) {
+      screen_.WriteText(std::string(shown_.size() - line.size(), ' '));
     }
-    shown_ = line_;
+    shown_ = line;
   }
   PlaceEditCursor();
 }
 
 void AnswerInput::PlaceEditCursor() {
-  Place place = PlaceOf(position_);
+  Place place = PlaceOf(edit_.position);
   // The edit position after a character in column 80 of the bottom row
   // lies below the text window: scroll it into view.
-  while (place.row > kScrollRows && startRow_ <= kScrollRows &&
+  while (place.row > kScrollRows && edit_.startRow <= kScrollRows &&
          PlaceOf(0).row > 1) {
     screen_.PlaceCursor(kScrollRows, kScreenColumns + 1);
     screen_.LineEnd();
-    place = PlaceOf(position_);
+    place = PlaceOf(edit_.position);
   }
   screen_.PlaceCursor(place.row, place.column);
 }

@@ -30,6 +30,25 @@ inline constexpr std::size_t kMaxAnswerLength = 255;
 /// Typed characters that are entered together with one redraw, at most.
 inline constexpr std::size_t kMaxPendingCharacters = 16;
 
+/// One line being edited: everything the editing operations change, and
+/// where the line was drawn from.
+struct LineEdit {
+  std::string line;          // 0..kMaxAnswerLength characters
+  std::size_t position = 0;  // the edit position, 0..line.size()
+  bool insert = false;       // false: overwrite mode
+  std::string pending;       // typed characters not entered yet
+  int startRow = 1;          // where position 0 was drawn, when the screen
+  int startColumn = 1;       // had scrolled startScroll times
+  std::uint64_t startScroll = 0;
+};
+
+/// What an editing operation asks of the display once it has acted.
+enum class EditOutcome {
+  kRedraw,  // show the line and the edit position
+  kBeep,    // the key was refused; the line is unchanged
+  kNone,    // nothing at all
+};
+
 class AnswerInput {
  public:
   /// `screen` and `keys` must outlive the input.
@@ -59,15 +78,19 @@ class AnswerInput {
   std::string Ask(std::string_view prompt, bool question);
   /// Edits one line from the cursor; returns it when Enter ends it.
   std::string EditLine();
-  /// Acts on a key that is neither a typed character, Enter nor Break.
-  void Act(const Key& key);
+  /// An empty line in overwrite mode, drawn from the cursor.
+  void StartEdit();
+  /// Enter: the display brought to the end of the line, then a line end
+  /// counted from the edit position's row.
+  std::string FinishLine();
   [[noreturn]] void Break();
+  /// Does on the screen what an editing operation asked for.
+  void Show(EditOutcome outcome);
 
   Key NextKey();
+  /// Enters the pending characters into the line, refused whole with one
+  /// beep when the line would grow past kMaxAnswerLength.
   void EnterPending();
-  /// Types `chars` at the edit position; refused whole with one beep when
-  /// the line would grow past kMaxAnswerLength.
-  void TypeCharacters(std::string_view chars);
 
   /// The cell of line position `index`; the position after a character in
   /// column 80 is column 1 of the next row.
@@ -75,9 +98,10 @@ class AnswerInput {
   /// Where writing from line position `index` starts (column up to 81, so
   /// the screen's own wrap and scroll rules carry it on).
   Place WritePlaceOf(std::size_t index) const;
-  /// Redraws what changed since the last redraw, blanks over cells the line
-  /// no longer covers, and puts the cursor at the edit position.
-  void Show();
+  /// The one redraw: writes the line from its first difference with what
+  /// was drawn last, blanks over cells the line no longer covers, and puts
+  /// the cursor at the edit position.
+  void Redraw();
   void PlaceEditCursor();
   void HideCursor();
 
@@ -85,14 +109,8 @@ class AnswerInput {
   KeySource& keys_;
   AnswerHooks hooks_;
 
-  std::string line_;
-  std::size_t position_ = 0;
-  bool insert_ = false;
-  std::string shown_;    // the line as last drawn
-  std::string pending_;  // typed characters not entered yet
-  int startRow_ = 1;     // where position 0 was drawn, at scroll startScroll_
-  int startColumn_ = 1;
-  std::uint64_t startScroll_ = 0;
+  LineEdit edit_;
+  std::string shown_;  // the line as last drawn
   bool cursorShown_ = false;
 };
 

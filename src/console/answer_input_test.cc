@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -346,49 +347,43 @@ TEST_F(AnswerInputTest, WaitingCharactersAreEnteredSixteenAtATime) {
 
 TEST_F(AnswerInputTest, LengthLimit) {
   const std::string full(255, 'a');
-  auto run = [&](const char* name, FakeKeys& keys, const std::string& answer, int beeps) {
-    SCOPED_TRACE(name);
+  const std::string almost(250, 'a');
+  const Key home = SpecialKey(KeyCode::kHome);
+  struct Case {
+    const char* name;
+    std::function<void(FakeKeys&)> script;  // the keys before Enter
+    std::string answer;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"256th character refused", [&](FakeKeys& k) { k.TypeSlowly(full + "b"); }, full, 1},
+      {"overwriting inside a full line",
+       [&](FakeKeys& k) { k.Type(full).Press(home).Type("bc"); },
+       "bc" + full.substr(2), 0},
+      {"inserting into a full line",
+       [&](FakeKeys& k) { k.Type(full).Press(home).Press(SpecialKey(KeyCode::kIns)).Type("b"); },
+       full, 1},
+      {"Tab and Right at the end of a full line",
+       [&](FakeKeys& k) { k.Type(full).Press(CharKey(9)).Press(SpecialKey(KeyCode::kRight)); },
+       full, 2},
+      {"Tab blanks that do not fit are refused whole",
+       [&](FakeKeys& k) { k.Type(almost).Pause().Press(CharKey(9)); }, almost, 1},
+      {"a waiting collection that does not fit is refused whole",
+       [&](FakeKeys& k) { k.Type(almost).Pause().Type("bcdefghijk"); }, almost, 1},
+      {"slowly typed characters fill up to the limit",
+       [&](FakeKeys& k) { k.Type(almost).Pause().TypeSlowly("bcdefghijk"); },
+       almost + "bcdef", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     FakeTerminal terminal;
     Screen screen(terminal);
+    FakeKeys keys;
+    c.script(keys);
     keys.Press(kEnterKey);
     AnswerInput input(screen, keys, hooks_);
-    EXPECT_EQ(input.AskAnswerPlain(""), answer);
-    EXPECT_EQ(terminal.beeps, beeps);
-  };
-  {
-    FakeKeys keys;
-    keys.TypeSlowly(full + "b");
-    run("256th character refused", keys, full, 1);
-  }
-  {
-    FakeKeys keys;
-    keys.Type(full).Press(SpecialKey(KeyCode::kHome)).Type("bc");
-    run("overwriting inside a full line", keys, "bc" + full.substr(2), 0);
-  }
-  {
-    FakeKeys keys;
-    keys.Type(full).Press(SpecialKey(KeyCode::kHome)).Press(SpecialKey(KeyCode::kIns)).Type("b");
-    run("inserting into a full line", keys, full, 1);
-  }
-  {
-    FakeKeys keys;
-    keys.Type(full).Press(CharKey(9)).Press(SpecialKey(KeyCode::kRight));
-    run("Tab and Right at the end of a full line", keys, full, 2);
-  }
-  {
-    FakeKeys keys;
-    keys.Type(std::string(250, 'a')).Pause().Press(CharKey(9));
-    run("Tab blanks that do not fit are refused whole", keys, std::string(250, 'a'), 1);
-  }
-  {
-    FakeKeys keys;
-    keys.Type(std::string(250, 'a')).Pause().Type("bcdefghijk");
-    run("a waiting collection that does not fit is refused whole", keys, std::string(250, 'a'), 1);
-  }
-  {
-    FakeKeys keys;
-    keys.Type(std::string(250, 'a')).Pause().TypeSlowly("bcdefghijk");
-    run("slowly typed characters fill up to the limit", keys, std::string(250, 'a') + "bcdef", 5);
+    EXPECT_EQ(input.AskAnswerPlain(""), c.answer);
+    EXPECT_EQ(terminal.beeps, c.beeps);
   }
 }
 
