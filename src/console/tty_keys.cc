@@ -215,7 +215,10 @@ Key SequenceKey(Lookahead& in, bool ss3) {
     auto first = in.Peek(kSequenceTimeoutMs);
     if (first && *first == '[') {  // Linux console F1..F5: CSI [ A..E
       in.Advance();
-      auto letter = in.Next(kSequenceTimeoutMs);
+      // Only a final byte belongs to the sequence: a Return or the Esc of
+      // the next key after a cut-off "ESC [ [" stays for the next key.
+      auto letter = in.Peek(kSequenceTimeoutMs);
+      if (letter && *letter >= 0x40 && *letter <= 0x7E) in.Advance();
       in.TakeSeen();
       if (letter && *letter >= 'A' && *letter <= 'E') {
         return SpecialKey(KeyCode::kFunction, *letter - 'A' + 1);
