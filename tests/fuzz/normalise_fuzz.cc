@@ -39,8 +39,8 @@ class FuzzDrives : public tolvan::DriveInfo {
 const char* const kCurrentDirectories[] = {
     "", "WORK", "WORK\\SUB.DIR",
     // 120 bytes: only a short relative name still fits within 129.
-    "AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\"
-    "HHHHHHHH\\IIIIIIII\\JJJJJJJJ\\KKKKKKKK\\LLLLLLLL\\MMMMMMMM\\NNNNNNNN"};
+    ("AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\"
+     "HHHHHHHH\\IIIIIIII\\JJJJJJJJ\\KKKKKKKK\\LLLLLLLL\\MMMMMMMM\\NNNNNNNN")};
 
 struct Outcome {
   std::string name;
