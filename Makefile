@@ -9,6 +9,8 @@ PREFIX       ?= /usr/local
 FUZZ_SECONDS ?= 60
 # ON in CI: every warning is an error.
 WERROR       ?= OFF
+# More options for a configure that runs, e.g. CMAKE_FLAGS=-DCMAKE_BUILD_TYPE=Debug.
+CMAKE_FLAGS  ?=
 
 # Debian packages, by what needs them: the program needs only a compiler and
 # CMake; the tests, the benchmarks, the fuzzers and the package more.
@@ -59,7 +61,7 @@ define configure
 	fi; \
 	if [ $$fresh = 1 ]; then \
 	  rm -f "$$stamp"; \
-	  $(3) cmake -S . -B "$(1)" $(2) && touch "$$stamp"; \
+	  $(3) cmake -S . -B "$(1)" $(2) $(CMAKE_FLAGS) && touch "$$stamp"; \
 	fi
 endef
 
