@@ -52,7 +52,7 @@ endef
 define configure
 	@stamp="$(1)/.tolvan-configured"; fresh=0; \
 	if [ ! -f "$$stamp" ] || [ ! -f "$(1)/Makefile" ]; then \
-	  rm -rf "$(1)/CMakeCache.txt" "$(1)/CMakeFiles"; fresh=1; \
+	  rm -rf "$(1)/CMakeCache.txt" "$(1)"/CMakeFiles/[0-9]*; fresh=1; \
 	else \
 	  for option in $(2); do \
 	    setting=$${option#-D}; \
