@@ -1,19 +1,34 @@
 # Set-up, build, test and run in one command each. The build itself is CMake;
-# this file installs what the build needs and drives it.
+# this file installs what each target needs and drives it.
 
-BUILD      ?= build
-JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-# Debian packages the build, the tests and the benchmarks need.
-PACKAGES   := cmake make g++ pkg-config googletest libgtest-dev libgmock-dev \
-              libbenchmark-dev libvterm-dev
+BUILD        ?= build
+SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR     ?= build-fuzz
+JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX       ?= /usr/local
+FUZZ_SECONDS ?= 60
+# ON in CI: every warning is an error.
+WERROR       ?= OFF
+# More options for a configure that runs, e.g. CMAKE_FLAGS=-DCMAKE_BUILD_TYPE=Debug.
+CMAKE_FLAGS  ?=
 
-.PHONY: all build test bench run deps clean
+# Debian packages, by what needs them: the program needs only a compiler and
+# CMake; the tests, the benchmarks, the fuzzers and the package more.
+PROGRAM_PACKAGES := cmake make g++
+TEST_PACKAGES    := $(PROGRAM_PACKAGES) pkg-config googletest libgtest-dev libgmock-dev libvterm-dev
+BENCH_PACKAGES   := $(PROGRAM_PACKAGES) libbenchmark-dev
+FUZZ_PACKAGES    := $(PROGRAM_PACKAGES) clang-14 libclang-rt-14-dev
+DEB_PACKAGES     := $(PROGRAM_PACKAGES) dpkg-dev
+
+.PHONY: all build test test-sanitize bench fuzz run install deb deps clean
 
 all: build
 
-deps:
+# $(call install_packages,PACKAGES): installs the packages that are missing
+# (as root with apt-get; otherwise names them and fails).
+define install_packages
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -27,22 +42,79 @@ deps:
 	    exit 1; \
 	  fi; \
 	fi
+endef
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DTOLVAN_TESTS=ON -DTOLVAN_BENCH=ON
+# $(call configure,DIR,OPTIONS[,ENV]): configures DIR with CMake unless its
+# last configure succeeded and its cache already holds every -DNAME=VALUE
+# of OPTIONS. A configure that failed leaves no stamp, and its cache (which
+# may hold the value that made it fail) is dropped before the next one, so a
+# failed configure never wedges the next make.
+define configure
+	@stamp="$(1)/.tolvan-configured"; fresh=0; \
+	if [ ! -f "$$stamp" ] || [ ! -f "$(1)/Makefile" ]; then \
+	  rm -rf "$(1)/CMakeCache.txt" "$(1)"/CMakeFiles/[0-9]*; fresh=1; \
+	else \
+	  for option in $(2); do \
+	    setting=$${option#-D}; \
+	    grep -q "^$${setting%%=*}:[A-Z]*=$${setting#*=}$$" "$(1)/CMakeCache.txt" || fresh=1; \
+	  done; \
+	fi; \
+	if [ $$fresh = 1 ]; then \
+	  rm -f "$$stamp"; \
+	  $(3) cmake -S . -B "$(1)" $(2) $(CMAKE_FLAGS) && touch "$$stamp"; \
+	fi
+endef
 
-build: deps $(BUILD)/CMakeCache.txt
+deps:
+	$(call install_packages,$(TEST_PACKAGES) $(BENCH_PACKAGES))
+
+build:
+	$(call install_packages,$(PROGRAM_PACKAGES))
+	$(call configure,$(BUILD),-DTOLVAN_WERROR=$(WERROR))
+	cmake --build $(BUILD) -j $(JOBS) --target tolvan
+
+test:
+	$(call install_packages,$(TEST_PACKAGES))
+	$(call configure,$(BUILD),-DTOLVAN_TESTS=ON -DTOLVAN_WERROR=$(WERROR))
 	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+# in a folder of its own.
+test-sanitize:
+	$(call install_packages,$(TEST_PACKAGES))
+	$(call configure,$(SANITIZE_DIR),-DTOLVAN_TESTS=ON -DTOLVAN_SANITIZE=ON -DTOLVAN_WERROR=$(WERROR))
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && \
+	  ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-bench: build
+bench:
+	$(call install_packages,$(BENCH_PACKAGES))
+	$(call configure,$(BUILD),-DTOLVAN_BENCH=ON -DTOLVAN_WERROR=$(WERROR))
+	cmake --build $(BUILD) -j $(JOBS) --target tolvan_bench
 	$(BUILD)/tolvan_bench
+
+# Every fuzz target for FUZZ_SECONDS seconds, built with clang in a folder of
+# its own; the corpora grow there, never in the source tree.
+fuzz:
+	$(call install_packages,$(FUZZ_PACKAGES))
+	$(call configure,$(FUZZ_DIR),-DTOLVAN_FUZZ=ON -DTOLVAN_WERROR=$(WERROR),CXX=clang++-14)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run_fuzz.sh $(FUZZ_DIR)/fuzz_targets.txt
 
 run: build
 	@mkdir -p $(BUILD)/run
 	cd $(BUILD)/run && TOLVAN_DRIVE_F="$(CURDIR)/sample" "$(CURDIR)/$(BUILD)/tolvan"
 
+# The program and its manual page under PREFIX (bin/, share/man/man1/).
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the same two files, in $(BUILD)/.
+deb: build
+	$(call install_packages,$(DEB_PACKAGES))
+	cd $(BUILD) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -25,19 +25,20 @@ bool IsForbidden(char c) {
 struct Piece {
   char separator;
   std::string component;
+  // Whether the component as typed, bytes cut off included, holds * or ?.
+  bool wildcard = false;
 };
 
 // The upper-cased component cut to eight bytes, a dot and three. Raises 64
-// for a forbidden byte, a second dot, or a wildcard in the last component.
-std::string ShortenComponent(std::string_view typed, bool last) {
+// for a forbidden byte or a second dot.
+std::string ShortenComponent(std::string_view typed) {
   std::string result;
   bool dotSeen = false;
   int beforeDot = 0;
   int afterDot = 0;
   for (char typedByte : typed) {
     const char c = UpperLetter(typedByte);
-    if (static_cast<unsigned char>(c) < 32 || IsForbidden(c) ||
-        (last && (c == '*' || c == '?'))) {
+    if (static_cast<unsigned char>(c) < 32 || IsForbidden(c)) {
       Raise(FailureCode::kBadFileName);
     }
     if (c == '.') {
@@ -116,9 +117,12 @@ std::string NormaliseName(std::string_view name, const DriveInfo& drives) {
     if (!component.empty() && component[0] == '.') {
       Raise(FailureCode::kBadFileName);
     }
-    kept.push_back({typed[i].separator,
-                    ShortenComponent(component, i + 1 == typed.size())});
+    kept.push_back({typed[i].separator, ShortenComponent(component),
+                    component.find_first_of("*?") != std::string::npos});
   }
+  // The wildcard rule is for the file the name ends in, which is the last
+  // component left after "." and ".." ("*B\." names *B).
+  if (!kept.empty() && kept.back().wildcard) Raise(FailureCode::kBadFileName);
 
   std::string result{drive, ':'};
   if (kept.empty()) result += typed.front().separator;

@@ -65,6 +65,10 @@ TEST(NormaliseNameTest, Table) {
       {"wildcard in last", "F:\\*.txt", "", 64},
       {"question mark in last", "F:\\a?", "", 64},
       {"wildcard in a folder", "F:\\di?\\x", "F:\\DI?\\X"},
+      // A wildcard component that "." or ".." leaves last names no one file.
+      {"wildcard left last by a dot", "F:\\*b\\.", "", 64},
+      {"wildcard left last by dot dot", "F:\\a?\\x\\..", "", 64},
+      {"wildcard past the kept bytes", "F:\\a.txt*\\.", "", 64},
       {"129 bytes", "F:" + thirteenFolders + "\\ABCDE.TXT",
        "F:" + thirteenFolders + "\\ABCDE.TXT"},
       {"130 bytes", "F:" + thirteenFolders + "\\ABCDEF.TXT", "", 64},
