@@ -67,8 +67,9 @@ std::int64_t IndexLines(tolvan::Channels& channels) {
   std::int64_t lines = 0;
   try {
     channels.OpenInput(4, "C:\\INDEX.TXT");
+    tolvan::InputLine line;
     for (;;) {
-      channels.ReadLine(4);
+      channels.ReadLine(4, line);
       ++lines;
     }
   } catch (const Failure& failure) {

@@ -88,9 +88,10 @@ bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 bool IsSequenceBody(const uint8_t* body, std::size_t length, bool csi,
                     std::optional<unsigned char> after) {
   if (csi && length >= 1 && body[0] == '[') {
-    // The Linux console's F1..F5: CSI [ and one letter.
-    if (length == 1) return !after;
-    return length == 2 && body[1] >= 0x20 && body[1] <= 0x7E;
+    // The Linux console's F1..F5: CSI [ and one final byte; any other
+    // byte after CSI [ is left for the next key.
+    if (length == 1) return !after || !IsFinal(*after);
+    return length == 2 && IsFinal(body[1]);
   }
   // rxvt ends its Shift forms with '$', a parameter byte elsewhere.
   auto ends = [&](std::size_t i) {
