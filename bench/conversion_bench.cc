@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "converter/conversion.h"
 #include "converter/settings.h"
 #include "files/channels.h"
-#include "files/failure.h"
 #include "files/posix_host.h"
 
 namespace tolvan {

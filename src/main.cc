@@ -11,6 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "base/exit_status.h"
+#include "base/failure.h"
+#include "base/run_constants.h"
 #include "console/answer_input.h"
 #include "console/console_session.h"
 #include "console/console_size.h"
@@ -18,7 +21,6 @@
 #include "console/signals.h"
 #include "converter/program_flow.h"
 #include "files/channels.h"
-#include "files/failure.h"
 #include "files/posix_host.h"
 
 namespace tolvan {
@@ -71,7 +73,7 @@ void OpenMissingStandardStreams() {
 }
 
 int Run() {
-  if (!CheckConsoleSize()) return 1;
+  if (!CheckConsoleSize()) return kExitTerminalSmall;
   InstallSignalHandlers();
 
   PosixHost host = PosixHost::FromEnvironment();
@@ -86,14 +88,14 @@ int Run() {
   AnswerInput input(screen, console.keys(), hooks);
 
   ProgramParts parts{screen, input, channels, hooks.bothTerminals,
-                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }};
+                     [] { std::this_thread::sleep_for(kPause); }};
   int status = kExitUnhandled;
   try {
     status = RunConverter(parts);
   } catch (const Terminated& terminated) {
     // Every line written so far reaches its file before the run ends.
     CloseQuietly(channels);
-    status = 128 + terminated.signal;
+    status = kExitSignalBase + terminated.signal;
   } catch (const std::exception& fault) {
     CloseQuietly(channels);
     console.EndWithMessage(kExitUnhandled, std::string("tolvan: ") + fault.what());

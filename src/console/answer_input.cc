@@ -8,13 +8,12 @@
 #include <thread>
 #include <utility>
 
+#include "base/failure.h"
+#include "base/run_constants.h"
 #include "console/answer_cleanup.h"
-#include "files/failure.h"
 
 namespace tolvan {
 namespace {
-
-constexpr auto kBreakPause = std::chrono::milliseconds(500);
 
 constexpr unsigned char kEnter = 13;
 constexpr unsigned char kCtrlC = 3;
@@ -292,7 +291,7 @@ void AnswerInput::Break() {
     screen_.LineEnd();
     screen_.WriteText("Hit any key to return to system");
     screen_.Flush();
-    std::this_thread::sleep_for(kBreakPause);
+    std::this_thread::sleep_for(kPause);
     keys_.DiscardTypeAhead();
     try {
       WaitForAnyKey();

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "console/fake_keys.h"
 #include "console/fake_terminal.h"
 #include "console/screen.h"
-#include "files/failure.h"
 
 namespace tolvan {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "console/answer_input.h"
 #include "console/fake_terminal.h"
 #include "console/screen.h"
-#include "files/failure.h"
 
 namespace tolvan {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "files/failure.h"
+#include "base/failure.h"
 
 namespace tolvan {
 namespace {

@@ -8,10 +8,10 @@
 #include <climits>
 #include <string>
 
+#include "base/failure.h"
 #include "console/detached_terminal.h"
 #include "console/fake_terminal.h"
-#include "files/failure.h"
-#include "files/failure_number.h"
+#include "kit/failure_number.h"
 
 namespace tolvan {
 namespace {

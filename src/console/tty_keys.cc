@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "console/signals.h"
 #include "console/tty.h"
-#include "files/failure.h"
 
 namespace tolvan {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/failure.h"
+#include "base/failure.h"
 
 namespace tolvan {
 namespace {

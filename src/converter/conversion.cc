@@ -11,14 +11,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
+#include "base/run_constants.h"
 #include "files/channels.h"
-#include "files/failure.h"
+#include "text/numeric_value.h"
 #include "text/text.h"
 
 namespace tolvan {
 namespace {
 
-constexpr int kIndexChannel = 2;
 constexpr int kImportChannel = 3;
 constexpr std::int64_t kTickInterval = 1024;
 // Blocks of the index read between ticks while a line is read.

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "converter/settings.h"
 #include "files/channels.h"
-#include "files/failure.h"
 #include "files/memory_host.h"
 #include "files/posix_host.h"
 #include "text/text.h"

@@ -5,10 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "base/failure.h"
 #include "console/answer_input.h"
 #include "console/screen.h"
 #include "converter/screen_routines.h"
-#include "files/failure.h"
+#include "text/numeric_value.h"
 #include "text/text.h"
 
 namespace tolvan {

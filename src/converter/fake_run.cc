@@ -1,7 +1,7 @@
 // The converter run of the tests.
 #include "converter/fake_run.h"
 
-#include "files/failure.h"
+#include "base/failure.h"
 
 namespace tolvan {
 

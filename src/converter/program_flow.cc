@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/failure.h"
+#include "base/run_constants.h"
 #include "console/answer_input.h"
 #include "console/screen.h"
 #include "console/signals.h"
@@ -15,13 +17,10 @@
 #include "converter/settings.h"
 #include "converter/title_screen.h"
 #include "files/channels.h"
-#include "files/failure.h"
 
 namespace tolvan {
 namespace {
 
-constexpr int kIndexChannel = 2;
-constexpr int kOutputChannel = 3;
 constexpr int kOutputWidth = 132;
 
 // Where an unhandled failure arose, shown as the code address of its report.

@@ -5,18 +5,13 @@
 
 #include <functional>
 
+#include "base/exit_status.h"
+
 namespace tolvan {
 
 class AnswerInput;
 class Channels;
 class Screen;
-
-/// Exit statuses of a run.
-enum ExitStatus : int {
-  kExitNormal = 0,      // normal end, or a break at an answer
-  kExitUsage = 2,       // a command-line argument the program does not take
-  kExitUnhandled = 255, // an unhandled failure (all bits of an 8-bit status)
-};
 
 struct ProgramParts {
   Screen& screen;

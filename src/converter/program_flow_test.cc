@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "converter/fake_run.h"
-#include "files/failure.h"
 #include "files/refusal.h"
 
 namespace tolvan {

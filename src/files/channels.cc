@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "files/failure.h"
+#include "base/failure.h"
 #include "files/host.h"
 #include "files/normalise.h"
 #include "files/refusal.h"

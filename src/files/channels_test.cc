@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "files/failure.h"
-#include "files/failure_number.h"
+#include "base/failure.h"
 #include "files/memory_host.h"
+#include "kit/failure_number.h"
 
 namespace tolvan {
 namespace {

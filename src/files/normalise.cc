@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "files/failure.h"
+#include "base/failure.h"
 
 namespace tolvan {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "files/failure.h"
+#include "base/failure.h"
 #include "files/memory_host.h"
 
 namespace tolvan {

@@ -13,9 +13,9 @@
 #include <iterator>
 #include <string>
 
+#include "base/failure.h"
 #include "files/channels.h"
-#include "files/failure.h"
-#include "files/failure_number.h"
+#include "kit/failure_number.h"
 
 namespace tolvan {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <exception>
 
-#include "files/failure.h"
+#include "base/failure.h"
 
 namespace tolvan {
 

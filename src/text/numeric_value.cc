@@ -1,12 +1,14 @@
 // NumericValue: the number at the start of a text, in the "&H"/"&O" radix
 // forms and the decimal form with its type marks.
+#include "text/numeric_value.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "files/failure.h"
+#include "base/failure.h"
 #include "text/text.h"
 
 namespace tolvan {

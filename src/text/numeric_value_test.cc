@@ -6,7 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "files/failure.h"
+#include "base/failure.h"
+#include "text/numeric_value.h"
 #include "text/text.h"
 
 namespace tolvan {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <new>
 
-#include "files/failure.h"
+#include "base/failure.h"
 
 namespace tolvan {
 namespace {

@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "files/failure.h"
-#include "files/failure_number.h"
+#include "base/failure.h"
+#include "kit/failure_number.h"
 
 namespace tolvan {
 namespace {

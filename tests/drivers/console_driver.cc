@@ -13,12 +13,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/failure.h"
 #include "console/answer_input.h"
 #include "console/console_session.h"
 #include "console/console_size.h"
 #include "console/screen.h"
 #include "console/signals.h"
-#include "files/failure.h"
 
 namespace tolvan {
 namespace {

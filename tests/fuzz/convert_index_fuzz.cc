@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "converter/conversion.h"
 #include "converter/settings.h"
 #include "files/channels.h"
-#include "files/failure.h"
 #include "files/memory_host.h"
 #include "fuzz_check.h"
 

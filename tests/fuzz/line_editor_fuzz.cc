@@ -29,12 +29,12 @@
 #include <optional>
 #include <string>
 
+#include "base/failure.h"
 #include "console/answer_cleanup.h"
 #include "console/answer_input.h"
 #include "console/fake_keys.h"
 #include "console/fake_terminal.h"
 #include "console/screen.h"
-#include "files/failure.h"
 
 namespace {
 

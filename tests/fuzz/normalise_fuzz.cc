@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/failure.h"
+#include "base/failure.h"
 #include "files/host.h"
 #include "files/normalise.h"
 #include "fuzz_check.h"

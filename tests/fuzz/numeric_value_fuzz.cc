@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "files/failure.h"
+#include "base/failure.h"
 #include "fuzz_check.h"
+#include "text/numeric_value.h"
 #include "text/text.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "files/channels.h"
-#include "files/failure.h"
 #include "files/host.h"
 
 namespace tolvan {

@@ -1,8 +1,8 @@
 // For tests: the number of the failure an operation raises.
-#ifndef TOLVAN_FILES_FAILURE_NUMBER_H_
-#define TOLVAN_FILES_FAILURE_NUMBER_H_
+#ifndef TOLVAN_KIT_FAILURE_NUMBER_H_
+#define TOLVAN_KIT_FAILURE_NUMBER_H_
 
-#include "files/failure.h"
+#include "base/failure.h"
 
 namespace tolvan {
 
@@ -20,4 +20,4 @@ int FailureNumber(Operation&& operation) {
 
 }  // namespace tolvan
 
-#endif  // TOLVAN_FILES_FAILURE_NUMBER_H_
+#endif  // TOLVAN_KIT_FAILURE_NUMBER_H_

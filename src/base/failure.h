@@ -1,7 +1,7 @@
 // The numbered failures of the program: their numbers, their fixed texts and
 // the one exception type that carries them.
-#ifndef TOLVAN_FILES_FAILURE_H_
-#define TOLVAN_FILES_FAILURE_H_
+#ifndef TOLVAN_BASE_FAILURE_H_
+#define TOLVAN_BASE_FAILURE_H_
 
 #include <exception>
 
@@ -52,4 +52,4 @@ class Failure : public std::exception {
 
 }  // namespace tolvan
 
-#endif  // TOLVAN_FILES_FAILURE_H_
+#endif  // TOLVAN_BASE_FAILURE_H_

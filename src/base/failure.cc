@@ -1,5 +1,5 @@
 // The fixed texts of the numbered failures.
-#include "files/failure.h"
+#include "base/failure.h"
 
 namespace tolvan {
 
