@@ -104,6 +104,10 @@ void Repeat(std::FILE* out, const std::string& bytes, std::size_t count) {
 }
 
 TEST_F(HostileIndexTest, MemoryStaysFlatOnALargeIndex) {
+#ifdef TOLVAN_SANITIZED
+  GTEST_SKIP() << "the sanitizers' allocator holds freed memory back, so its "
+                  "peak says nothing of the program's";
+#endif
   fs::copy_file(fs::path(kSampleDir) / "00_Index.txt", cd() / "00_INDEX.TXT");
   const long small = PeakKib(PtySession::kTimeoutMs);
   ASSERT_GT(small, 0);
