@@ -33,7 +33,7 @@ struct InputLine {
 };
 
 /// The table of open channels. Every operation either completes or raises
-/// one numbered failure (files/failure.h); what survives a failure is stated
+/// one numbered failure (base/failure.h); what survives a failure is stated
 /// with each operation.
 class Channels {
  public:
