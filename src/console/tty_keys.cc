@@ -169,7 +169,8 @@ Key TildeKey(const ControlSequence& sequence) {
   return SpecialKey(KeyCode::kOther);
 }
 
-Key CsiKey(const ControlSequence& sequence) {
+// The cursor keys and F1 to F4, which CSI and SS3 sequences share.
+std::optional<Key> CursorOrFunctionKey(const ControlSequence& sequence) {
   unsigned char final = sequence.final;
   if (auto plain = CursorFinal(final)) {
     return Modified(*plain, CursorModifier(sequence));
@@ -177,6 +178,12 @@ Key CsiKey(const ControlSequence& sequence) {
   if (final >= 'P' && final <= 'S') {
     return FunctionOrOther(final - 'P' + 1, CursorModifier(sequence));
   }
+  return std::nullopt;
+}
+
+Key CsiKey(const ControlSequence& sequence) {
+  if (auto key = CursorOrFunctionKey(sequence)) return *key;
+  unsigned char final = sequence.final;
   if (final == '~' || final == '^' || final == '$' || final == '@') {
     return TildeKey(sequence);
   }
@@ -185,13 +192,8 @@ Key CsiKey(const ControlSequence& sequence) {
 }
 
 Key Ss3Key(const ControlSequence& sequence) {
+  if (auto key = CursorOrFunctionKey(sequence)) return *key;
   unsigned char final = sequence.final;
-  if (auto plain = CursorFinal(final)) {
-    return Modified(*plain, CursorModifier(sequence));
-  }
-  if (final >= 'P' && final <= 'S') {
-    return FunctionOrOther(final - 'P' + 1, CursorModifier(sequence));
-  }
   switch (final) {
     case 'M': return CharKey(13);
     case 'c': return SpecialKey(KeyCode::kCtrlRight);

@@ -1,6 +1,9 @@
 // The completion report: counters and advice.
 #include "converter/completion_report.h"
 
+#include <cstdint>
+#include <string_view>
+
 #include "console/screen.h"
 #include "converter/screen_routines.h"
 
@@ -15,6 +18,16 @@ const char* const kAdvice[] = {
     "before the '#DESC:' keyword.",
 };
 
+// A counter row that names the file it counts: "<label> n   [<file>]".
+void PutCountOfFile(Screen& screen, std::string_view label, std::int64_t count,
+                    std::string_view file) {
+  screen.PutText(label);
+  screen.PutNumber(count);
+  screen.PutText("  [");
+  screen.PutText(file);
+  screen.PutLine("]");
+}
+
 }  // namespace
 
 void ShowCompletionReport(Screen& screen, const Settings& settings,
@@ -26,17 +39,10 @@ void ShowCompletionReport(Screen& screen, const Settings& settings,
   screen.PutText(settings.outputPath);
   screen.PutLine("'");
 
-  screen.PutText("     Lines read:");
-  screen.PutNumber(counters.linesRead);
-  screen.PutText("  [");
-  screen.PutText(settings.indexPath);
-  screen.PutLine("]");
-
-  screen.PutText("  Lines written:");
-  screen.PutNumber(counters.linesWritten);
-  screen.PutText("  [");
-  screen.PutText(settings.outputPath);
-  screen.PutLine("]");
+  PutCountOfFile(screen, "     Lines read:", counters.linesRead,
+                 settings.indexPath);
+  PutCountOfFile(screen, "  Lines written:", counters.linesWritten,
+                 settings.outputPath);
 
   screen.PutText("     Path count:");
   screen.PutNumberLine(counters.pathCount);
