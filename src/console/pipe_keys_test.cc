@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "base/failure.h"
 #include "console/answer_input.h"
 #include "console/fake_terminal.h"
 #include "console/screen.h"
+#include "kit/failure_number.h"
 
 namespace tolvan {
 namespace {
@@ -28,12 +28,11 @@ std::vector<std::string> AnswersOf(std::string_view input) {
   PipeKeys keys(fds[0], &screen);
   AnswerInput answers(screen, keys, AnswerHooks{});
   std::vector<std::string> result;
-  try {
-    for (int i = 0; i < 10; ++i) result.push_back(answers.AskAnswer("Q"));
-    ADD_FAILURE() << "no failure at the end of the input";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), 62);
-  }
+  EXPECT_EQ(FailureNumber([&] {
+              for (int i = 0; i < 10; ++i) result.push_back(answers.AskAnswer("Q"));
+            }),
+            62)
+      << "the end of the input";
   close(fds[0]);
   return result;
 }
@@ -73,7 +72,7 @@ TEST(PipeKeysTest, LineCutOffByTheEndStillShows) {
   PipeKeys keys(fds[0], &screen);
   AnswerInput answers(screen, keys, AnswerHooks{});
   EXPECT_EQ(answers.AskAnswer("Q"), "ok");
-  EXPECT_THROW(answers.AskAnswer("Q"), Failure);
+  EXPECT_EQ(FailureNumber([&] { answers.AskAnswer("Q"); }), 62);
   EXPECT_EQ(terminal.RowTrimmed(2), "Q? abc");
   close(fds[0]);
 }
@@ -88,7 +87,7 @@ TEST(PipeKeysTest, KeyWaitingSkipsTheLfOfCrLf) {
   EXPECT_FALSE(keys.KeyWaiting());
   close(fds[1]);
   EXPECT_TRUE(keys.KeyWaiting());  // the end: the next read raises at once
-  EXPECT_THROW(keys.ReadKey(), Failure);
+  EXPECT_EQ(FailureNumber([&] { keys.ReadKey(); }), 62);
   close(fds[0]);
 }
 
