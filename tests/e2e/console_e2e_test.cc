@@ -1,15 +1,14 @@
 // End-to-end tests of the console: the driver's scenarios in a pseudo-terminal.
 #include <signal.h>
-#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
 
+#include "kit/temp_folder.h"
 #include "pty_session.h"
 
 namespace tolvan {
@@ -20,17 +19,10 @@ constexpr char kQuestion[] = "Enter CD-ROM drive letter? [F]";
 
 class ConsoleE2eTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = (std::filesystem::temp_directory_path() / "console_e2e_XXXXXX")
-                  .string();
-    ASSERT_NE(mkdtemp(folder_.data()), nullptr);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   bool Start(const std::string& scenario, int rows = 25, int columns = 80) {
     SessionOptions options;
     options.argv = {kDriver, scenario};
-    options.cwd = folder_;
+    options.cwd = folder_.str();
     options.rows = rows;
     options.columns = columns;
     return session_.Start(options);
@@ -60,7 +52,7 @@ class ConsoleE2eTest : public ::testing::Test {
     return text.substr(first - 1, last - first + 1);
   }
 
-  std::string folder_;
+  const TempFolder folder_{"console-e2e"};
   PtySession session_;
 };
 

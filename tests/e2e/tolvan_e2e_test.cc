@@ -3,14 +3,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -20,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/temp_folder.h"
 #include "pty_session.h"
 
 namespace tolvan {
@@ -58,22 +56,10 @@ std::string Trimmed(const std::string& prompt) {
   return prompt.substr(0, prompt.find_last_not_of(' ') + 1);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Each run gets a fresh working directory as drive C: and the sample CD-ROM
 // root as drive F:.
 class TolvanE2eTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = (std::filesystem::temp_directory_path() / "tolvan_e2e_XXXXXX")
-                  .string();
-    ASSERT_NE(mkdtemp(folder_.data()), nullptr);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   bool Start(std::vector<std::string> env = {},
              std::optional<std::string> pipedInput = std::nullopt) {
     SessionOptions options;
@@ -151,10 +137,11 @@ class TolvanE2eTest : public ::testing::Test {
   }
 
   std::string OutputFile(const std::string& name = "F.DIR") {
-    return ReadFile(folder_ + "/" + name);
+    return FileBytes(folder_ + "/" + name);
   }
 
-  std::string folder_;
+  const TempFolder scratch_{"tolvan-e2e"};
+  const std::string folder_ = scratch_.str();
   std::unique_ptr<PtySession> session_ = std::make_unique<PtySession>();
 };
 
@@ -357,7 +344,7 @@ TEST_F(TolvanReportTest, SampleRunReportsCountersAndWritesTheImportFile) {
 
   session_->Send("\r");
   ExpectCleanEnd(0);
-  EXPECT_EQ(OutputFile(), ReadFile(kExpectedSample));
+  EXPECT_EQ(OutputFile(), FileBytes(kExpectedSample));
 }
 
 // --- Failure dispatch: back to the first question ---------------------------
@@ -404,7 +391,7 @@ TEST_F(TolvanE2eTest, FailedOpenLeadsBackToTheFirstQuestion) {
     EXPECT_EQ(session_->RowText(9), "Finished writing file 'F.DIR'");
     session_->Send("\r");
     ExpectCleanEnd(0);
-    EXPECT_EQ(OutputFile(), ReadFile(kExpectedSample));
+    EXPECT_EQ(OutputFile(), FileBytes(kExpectedSample));
   }
 }
 
@@ -483,7 +470,7 @@ TEST_F(TolvanE2eTest, TerminationSignalEndsTheRunAndKeepsTheOutput) {
     session_->Kill(c.signal);
     ExpectCleanEnd(128 + c.signal);
     if (c.atFinalPause) {
-      EXPECT_EQ(OutputFile(), ReadFile(kExpectedSample));
+      EXPECT_EQ(OutputFile(), FileBytes(kExpectedSample));
     }
   }
 }
@@ -516,7 +503,7 @@ TEST_F(TolvanE2eTest, WholeRunWithPipedAnswersWritesTheImportFile) {
     for (int line = 0; line < kQuestions + 2; ++line) answers += lineEnd;
     ASSERT_TRUE(Start({}, answers));
     ExpectCleanEnd(0);
-    EXPECT_EQ(OutputFile(), ReadFile(kExpectedSample));
+    EXPECT_EQ(OutputFile(), FileBytes(kExpectedSample));
   }
 }
 
@@ -554,8 +541,8 @@ Captured RunCaptured(const std::string& folder, const std::vector<std::string>& 
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
-  result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
+  result.out = FileBytes(outPath);
+  result.err = FileBytes(errPath);
   return result;
 }
 
