@@ -48,6 +48,16 @@ class AnswerInputTest : public ::testing::Test {
     };
   }
 
+  /// A terminal, screen, keyboard and editor of their own, for one case of
+  /// a table.
+  struct Editor {
+    explicit Editor(const AnswerHooks& hooks) : input(screen, keys, hooks) {}
+    FakeTerminal terminal;
+    Screen screen{terminal};
+    FakeKeys keys;
+    AnswerInput input;
+  };
+
   FakeTerminal terminal_;
   Screen screen_{terminal_};
   FakeKeys keys_;
@@ -136,16 +146,13 @@ TEST_F(AnswerInputTest, EditingKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeTerminal terminal;
-    Screen screen(terminal);
-    FakeKeys keys;
-    keys.Type(c.typed);
-    for (const Key& key : c.keys) keys.Press(key);
-    keys.Type(c.then).Press(kEnterKey);
-    AnswerInput input(screen, keys, hooks_);
-    EXPECT_EQ(input.AskAnswerPlain(""), c.answer);
-    EXPECT_EQ(terminal.beeps, c.beeps);
-    EXPECT_EQ(keys.keysLeft(), 0u);
+    Editor e(hooks_);
+    e.keys.Type(c.typed);
+    for (const Key& key : c.keys) e.keys.Press(key);
+    e.keys.Type(c.then).Press(kEnterKey);
+    EXPECT_EQ(e.input.AskAnswerPlain(""), c.answer);
+    EXPECT_EQ(e.terminal.beeps, c.beeps);
+    EXPECT_EQ(e.keys.keysLeft(), 0u);
   }
 }
 
@@ -186,17 +193,14 @@ TEST_F(AnswerInputTest, PromptFillingColumn80StartsTheLineOnTheNextRow) {
   };
   for (const Case& c : {Case{5, 6, 5, 7}, Case{24, 23, 22, 24}}) {
     SCOPED_TRACE("prompt on row " + std::to_string(c.row));
-    FakeTerminal terminal;
-    terminal.Scribble('.');
-    Screen screen(terminal);
-    FakeKeys keys;
-    keys.Type("ab").Press(kEnterKey);
-    AnswerInput input(screen, keys, hooks_);
-    screen.MoveCursor(c.row, 1);
-    EXPECT_EQ(input.AskAnswer(std::string(78, 'p')), "ab");
-    EXPECT_EQ(terminal.RowText(c.promptRow), std::string(78, 'p') + "? ");
-    EXPECT_EQ(terminal.RowText(c.lineRow).substr(0, 2), "ab");
-    EXPECT_EQ(screen.row(), c.rowAfter);
+    Editor e(hooks_);
+    e.terminal.Scribble('.');
+    e.keys.Type("ab").Press(kEnterKey);
+    e.screen.MoveCursor(c.row, 1);
+    EXPECT_EQ(e.input.AskAnswer(std::string(78, 'p')), "ab");
+    EXPECT_EQ(e.terminal.RowText(c.promptRow), std::string(78, 'p') + "? ");
+    EXPECT_EQ(e.terminal.RowText(c.lineRow).substr(0, 2), "ab");
+    EXPECT_EQ(e.screen.row(), c.rowAfter);
   }
 }
 
@@ -273,23 +277,20 @@ TEST_F(AnswerInputTest, LineEndingInColumn80) {
   };
   for (const Case& c : {Case{10, 11, 12, 0}, Case{24, 24, 24, 2}}) {
     SCOPED_TRACE("line on row " + std::to_string(c.row));
-    FakeTerminal terminal;
-    Screen screen(terminal);
-    FakeKeys keys;
-    keys.onWait = [&] {
-      EXPECT_TRUE(terminal.cursorVisible);
-      EXPECT_EQ(terminal.cursorRow, c.waitRow);
-      EXPECT_EQ(terminal.cursorColumn, 1);
+    Editor e(hooks_);
+    e.keys.onWait = [&] {
+      EXPECT_TRUE(e.terminal.cursorVisible);
+      EXPECT_EQ(e.terminal.cursorRow, c.waitRow);
+      EXPECT_EQ(e.terminal.cursorColumn, 1);
     };
-    keys.Type("0123456789").Pause().Press(kEnterKey);
-    AnswerInput input(screen, keys, hooks_);
-    screen.MoveCursor(c.row, 71);
-    EXPECT_EQ(input.AskAnswerPlain(""), "0123456789");
-    EXPECT_EQ(screen.row(), c.rowAfter);
-    EXPECT_EQ(screen.column(), 1);
-    EXPECT_EQ(screen.scrollCount(), c.scrolls);
-    EXPECT_EQ(terminal.RowTrimmed(c.rowAfter - 1), "");
-    EXPECT_EQ(terminal.RowText(c.rowAfter - 2).substr(70), "0123456789");
+    e.keys.Type("0123456789").Pause().Press(kEnterKey);
+    e.screen.MoveCursor(c.row, 71);
+    EXPECT_EQ(e.input.AskAnswerPlain(""), "0123456789");
+    EXPECT_EQ(e.screen.row(), c.rowAfter);
+    EXPECT_EQ(e.screen.column(), 1);
+    EXPECT_EQ(e.screen.scrollCount(), c.scrolls);
+    EXPECT_EQ(e.terminal.RowTrimmed(c.rowAfter - 1), "");
+    EXPECT_EQ(e.terminal.RowText(c.rowAfter - 2).substr(70), "0123456789");
   }
 }
 
@@ -376,14 +377,11 @@ TEST_F(AnswerInputTest, LengthLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeTerminal terminal;
-    Screen screen(terminal);
-    FakeKeys keys;
-    c.script(keys);
-    keys.Press(kEnterKey);
-    AnswerInput input(screen, keys, hooks_);
-    EXPECT_EQ(input.AskAnswerPlain(""), c.answer);
-    EXPECT_EQ(terminal.beeps, c.beeps);
+    Editor e(hooks_);
+    c.script(e.keys);
+    e.keys.Press(kEnterKey);
+    EXPECT_EQ(e.input.AskAnswerPlain(""), c.answer);
+    EXPECT_EQ(e.terminal.beeps, c.beeps);
   }
 }
 

@@ -132,7 +132,7 @@ TEST_F(ScreenLayoutTest, LargerTerminalUsesItsTopLeftCorner) {
   EXPECT_EQ(session_.RowText(26), "");
 }
 
-class AnswerInputTest : public ConsoleE2eTest {
+class ConsoleAnswerTest : public ConsoleE2eTest {
  protected:
   void AskAndType(const std::string& keys) {
     ASSERT_TRUE(Start("ask"));
@@ -145,7 +145,7 @@ class AnswerInputTest : public ConsoleE2eTest {
   }
 };
 
-TEST_F(AnswerInputTest, CursorShowsOnlyWhileAnAnswerIsTyped) {
+TEST_F(ConsoleAnswerTest, CursorShowsOnlyWhileAnAnswerIsTyped) {
   AskAndType("ab");
   EXPECT_EQ(session_.RowText(8), std::string(kQuestion) + "? ab");
   EXPECT_EQ(session_.Cursor().row, 8);
@@ -168,7 +168,7 @@ TEST_F(AnswerInputTest, CursorShowsOnlyWhileAnAnswerIsTyped) {
 
 // Keys as a terminal sends them: Left steps back so X overwrites b, Up
 // beeps, F5 does nothing at all.
-TEST_F(AnswerInputTest, TerminalKeySequencesEditTheLine) {
+TEST_F(ConsoleAnswerTest, TerminalKeySequencesEditTheLine) {
   AskAndType("ab");
   session_.Send("\x1b[DX\x1b[A\x1b[15~");
   ASSERT_TRUE(session_.WaitForText(8, "? aX")) << session_.ScreenText();
@@ -180,7 +180,7 @@ TEST_F(AnswerInputTest, TerminalKeySequencesEditTheLine) {
   ExpectCleanEnd(0);
 }
 
-TEST_F(AnswerInputTest, CtrlCBreaksAndWaitsForAKey) {
+TEST_F(ConsoleAnswerTest, CtrlCBreaksAndWaitsForAKey) {
   AskAndType("ab");
   session_.Send("\x03");
   ASSERT_TRUE(session_.WaitForText(9, "Hit any key to return to system"))

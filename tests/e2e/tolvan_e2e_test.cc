@@ -149,78 +149,52 @@ class TolvanE2eTest : public ::testing::Test {
 
 class TolvanTitleScreenTest : public TolvanE2eTest {};
 
-TEST_F(TolvanTitleScreenTest, BandBoxAndTextsInTheirCellsAndColours) {
+// The title screen on a real terminal: each code page 437 glyph it uses as
+// its character, the PC colours, the texts on their rows, and the top kept
+// after the pause. The picture cell by cell is the unit tests' to pin.
+TEST_F(TolvanTitleScreenTest, ShowsOnTheTerminalAndItsTopStaysAfterThePause) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(WaitForPause(19)) << session_->ScreenText();
 
-  auto glyphAt = [&](int row, int column) -> char32_t {
-    const bool box = row >= 2 && row <= 4 && column >= 5 && column <= 76;
-    const bool shadow = (row == 5 && column >= 7 && column <= 78) ||
-                        (row >= 3 && row <= 4 && column >= 77 && column <= 78);
-    if (shadow) return U'\u2591';
-    if (!box) return U'\u2592';
-    if (row == 3) return column == 5 || column == 76 ? U'\u2551' : 0;
-    if (column == 5) return row == 2 ? U'\u2554' : U'\u255A';
-    if (column == 76) return row == 2 ? U'\u2557' : U'\u255D';
-    return U'\u2550';
+  struct Glyph {
+    const char* name;
+    int row, column;
+    char32_t glyph;
+  } glyphs[] = {
+      {"band", 1, 1, U'\u2592'},         {"band beside the box", 3, 4, U'\u2592'},
+      {"top left", 2, 5, U'\u2554'},     {"top edge", 2, 40, U'\u2550'},
+      {"top right", 2, 76, U'\u2557'},   {"left edge", 3, 5, U'\u2551'},
+      {"bottom left", 4, 5, U'\u255A'},  {"bottom right", 4, 76, U'\u255D'},
+      {"right shadow", 3, 77, U'\u2591'}, {"bottom shadow", 5, 7, U'\u2591'},
+      {"band below the box", 6, 80, U'\u2592'},
   };
-  for (int row = 1; row <= 6; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      char32_t expected = glyphAt(row, column);
-      if (expected == 0) continue;  // inside the box: blanks and the title
-      if (session_->CellGlyph(row, column) != expected) {
-        ADD_FAILURE() << "glyph at " << row << "," << column << "\n"
-                      << session_->ScreenText();
-        return;
-      }
-    }
-  }
-  for (int row = 2; row <= 4; ++row) {
-    for (int column = 5; column <= 76; ++column) {
-      if (session_->CellForeground(row, column) != 0 ||
-          session_->CellBackground(row, column) != 3) {
-        ADD_FAILURE() << "box colour at " << row << "," << column;
-        return;
-      }
-    }
+  for (const Glyph& g : glyphs) {
+    EXPECT_EQ(session_->CellGlyph(g.row, g.column), g.glyph) << g.name << "\n"
+                                                             << session_->ScreenText();
   }
   const std::string title =
       "TOLVAN V1.0b -- Trevanic Software's \"00_Index\" Converter";
   EXPECT_EQ(Cells(3, 6, 75), std::string(7, ' ') + title + std::string(7, ' '))
       << "the title from column 13, blanks around it";
-
-  EXPECT_EQ(session_->RowText(7), "");
   EXPECT_EQ(session_->RowText(8),
             "This program reads the '00_Index.txt' file found in the root "
             "directory of");
-  EXPECT_EQ(session_->RowText(12), "into the new filebase.");
   EXPECT_EQ(session_->RowText(14),
             "     Note:  Press <Return> on queries to accept the bracketed "
             "[defaults].");
   struct Colour {
     const char* name;
-    int row, column, foreground;
+    int row, column, foreground, background;
   } colours[] = {
-      {"description", 8, 1, 7}, {"note", 14, 6, 14}, {"first contact", 16, 9, 11},
-      {"second contact", 17, 9, 11}, {"pause", 19, 1, 7},
+      {"box", 3, 40, 0, 3},         {"description", 8, 1, 7, 0}, {"note", 14, 6, 14, 0},
+      {"contact", 16, 9, 11, 0},    {"pause", 19, 1, 7, 0},
   };
   for (const Colour& colour : colours) {
     SCOPED_TRACE(colour.name);
     EXPECT_EQ(session_->CellForeground(colour.row, colour.column), colour.foreground);
-    EXPECT_EQ(session_->CellBackground(colour.row, colour.column), 0);
+    EXPECT_EQ(session_->CellBackground(colour.row, colour.column), colour.background);
   }
-  for (int row : {16, 17}) {
-    SCOPED_TRACE("contact row " + std::to_string(row));
-    std::string text = session_->RowText(row);
-    EXPECT_EQ(text.rfind(std::string(8, ' ') + "[", 0), 0u) << text;
-    EXPECT_EQ(text.back(), ']') << text;
-  }
-  for (int row : {13, 15, 18}) EXPECT_EQ(session_->RowText(row), "") << row;
-}
 
-TEST_F(TolvanTitleScreenTest, PauseBlanksTheWorkingAreaAndKeepsTheBox) {
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(WaitForPause(19)) << session_->ScreenText();
   std::vector<std::string> top;
   for (int row = 1; row <= 7; ++row) top.push_back(session_->RowText(row));
   session_->Send("\r");
@@ -235,19 +209,6 @@ TEST_F(TolvanTitleScreenTest, PauseBlanksTheWorkingAreaAndKeepsTheBox) {
 // --- Setup dialogue ---------------------------------------------------------
 
 class TolvanDialogueTest : public TolvanE2eTest {};
-
-TEST_F(TolvanDialogueTest, EveryQuestionOnItsRowWithItsDefault) {
-  ASSERT_TRUE(Start());
-  PassTitle();
-  for (int question = 1; question <= kQuestions; ++question) {
-    ASSERT_TRUE(WaitForQuestion(question)) << session_->ScreenText();
-    EXPECT_EQ(session_->RowText(QuestionRow(question)), Trimmed(Prompt(question)));
-    session_->Send("\r");
-  }
-  ASSERT_TRUE(WaitForPause(22)) << session_->ScreenText();
-  session_->Send("\r");
-  ExpectCleanEnd(0);
-}
 
 TEST_F(TolvanDialogueTest, DefaultsOfIndexAndOutputFollowTheDriveLetter) {
   ASSERT_TRUE(Start({std::string("TOLVAN_DRIVE_G=") + kSampleDir}));
@@ -268,41 +229,26 @@ TEST_F(TolvanDialogueTest, DefaultsOfIndexAndOutputFollowTheDriveLetter) {
 }
 
 // A rejected answer shows its message two rows below the question, which is
-// then asked again on its own row; a good answer moves on.
+// then asked again on its own row; a good answer moves on. Every check and
+// its message are the unit tests'; here the one whose message holds an
+// earlier answer.
 TEST_F(TolvanDialogueTest, RejectedAnswerShowsMessageAndAsksAgain) {
-  struct Case {
-    const char* name;
-    int question;
-    const char* answer;
-    const char* message;
-  } cases[] = {
-      {"letter not A to Z", 1, "7", "Not valid input."},
-      {"name start below 1", 3, "0", "Input out of range (use 1 thru 80)."},
-      {"name end past start + 12", 4, "14", "Input out of range."},
-      {"size start not a number", 5, "abc", "Input out of range (use 1 thru 80)."},
-      {"size end not after start", 6, "14", "Input out of range."},
-      {"description not after size", 7, "22", "Must be greater than 22."},
-      {"filebase above 255", 9, "256", "Input out of range (use 1 thru 255)."},
-      {"area not a letter", 10, "1", "Input out of range (use A thru Z)."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    session_ = std::make_unique<PtySession>();
-    ASSERT_TRUE(Start());
-    PassTitle();
-    for (int question = 1; question < c.question; ++question) Answer(question, "");
-    Answer(c.question, c.answer);
-    const int row = QuestionRow(c.question);
-    ASSERT_TRUE(session_->WaitForText(row + 2, c.message)) << session_->ScreenText();
-    EXPECT_EQ(session_->RowText(row + 2), c.message);
-    ASSERT_TRUE(WaitForQuestion(c.question)) << session_->ScreenText();
-    EXPECT_EQ(session_->RowText(row), Prompt(c.question) + c.answer)
-        << "the rejected answer stays until typed over";
-    session_->Send("\r");
-    ASSERT_TRUE(WaitForQuestion(c.question + 1)) << session_->ScreenText();
-    session_->Kill(SIGTERM);
-    session_->WaitExit();
-  }
+  constexpr int kQuestion = 7;
+  ASSERT_TRUE(Start());
+  PassTitle();
+  for (int question = 1; question < kQuestion; ++question) Answer(question, "");
+  Answer(kQuestion, "22");
+  const int row = QuestionRow(kQuestion);
+  ASSERT_TRUE(session_->WaitForText(row + 2, "Must be greater than 22."))
+      << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(row + 2), "Must be greater than 22.");
+  ASSERT_TRUE(WaitForQuestion(kQuestion)) << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(row), Prompt(kQuestion) + "22")
+      << "the rejected answer stays until typed over";
+  session_->Send("\r");
+  ASSERT_TRUE(WaitForQuestion(kQuestion + 1)) << session_->ScreenText();
+  session_->Kill(SIGTERM);
+  session_->WaitExit();
 }
 
 // --- Progress and completion report ----------------------------------------
