@@ -95,6 +95,15 @@ class ShellE2eTest : public ::testing::Test {
     });
   }
 
+  // The program has ended with status 0, the shell prompts below `row`, and
+  // the shell's modes are those saved in "before".
+  void ExpectShellAsBefore(int row, const std::string& marker) {
+    ASSERT_TRUE(WaitForPromptBelow(row)) << session_->ScreenText();
+    RunInShell("echo status=$?; stty -a > after", marker);
+    EXPECT_TRUE(AnyRowHas("status=0")) << session_->ScreenText();
+    EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+  }
+
   bool StartShell() {
     SessionOptions options = Options({"/bin/bash", "--norc", "--noprofile", "-i"});
     options.env.push_back(std::string("PS1=") + kPrompt + " ");
@@ -150,10 +159,7 @@ TEST_F(ShellE2eTest, StoppedAndContinuedUnderAShell) {
     session_->Send("\r");
     ASSERT_TRUE(WaitForQuestion(9, "Input file?")) << session_->ScreenText();
     BreakOut();
-    ASSERT_TRUE(WaitForPromptBelow(10)) << session_->ScreenText();
-    RunInShell("echo status=$?; stty -a > after", "m2");
-    EXPECT_TRUE(AnyRowHas("status=0")) << session_->ScreenText();
-    EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+    ExpectShellAsBefore(10, "m2");
   }
 }
 
@@ -176,10 +182,7 @@ TEST_F(ShellE2eTest, StartedInTheBackgroundWaitsForTheForeground) {
   session_->Send("\r");
   ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
   BreakOut();
-  ASSERT_TRUE(WaitForPromptBelow(9)) << session_->ScreenText();
-  RunInShell("echo status=$?; stty -a > after", "m4");
-  EXPECT_TRUE(AnyRowHas("status=0")) << session_->ScreenText();
-  EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+  ExpectShellAsBefore(9, "m4");
 }
 
 // The application keypad is on while the program runs, so keypad Enter ends

@@ -136,6 +136,14 @@ class TolvanE2eTest : public ::testing::Test {
     return text;
   }
 
+  // Return at the final pause: the run ends normally and the import file is
+  // the sample's.
+  void EndWithTheSampleOutput() {
+    session_->Send("\r");
+    ExpectCleanEnd(0);
+    EXPECT_EQ(OutputFile(), FileBytes(kExpectedSample));
+  }
+
   std::string OutputFile(const std::string& name = "F.DIR") {
     return FileBytes(folder_ + "/" + name);
   }
@@ -287,10 +295,7 @@ TEST_F(TolvanReportTest, SampleRunReportsCountersAndWritesTheImportFile) {
     EXPECT_EQ(session_->CellForeground(row, 1), 3) << "advice row " << row;
   }
   EXPECT_EQ(session_->CellForeground(22, 1), 7);
-
-  session_->Send("\r");
-  ExpectCleanEnd(0);
-  EXPECT_EQ(OutputFile(), FileBytes(kExpectedSample));
+  EndWithTheSampleOutput();
 }
 
 // --- Failure dispatch: back to the first question ---------------------------
@@ -335,9 +340,7 @@ TEST_F(TolvanE2eTest, FailedOpenLeadsBackToTheFirstQuestion) {
     AcceptDefaults(1);
     ASSERT_TRUE(WaitForPause(22)) << session_->ScreenText();
     EXPECT_EQ(session_->RowText(9), "Finished writing file 'F.DIR'");
-    session_->Send("\r");
-    ExpectCleanEnd(0);
-    EXPECT_EQ(OutputFile(), FileBytes(kExpectedSample));
+    EndWithTheSampleOutput();
   }
 }
 
