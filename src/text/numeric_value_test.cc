@@ -23,7 +23,7 @@ void ExpectValues(std::initializer_list<ValueRow> rows) {
   for (const ValueRow& row : rows) {
     SCOPED_TRACE(row.name);
     double value = 0;
-    ASSERT_EQ(FailureNumber([&] { value = NumericValue(row.text); }), 0);
+    EXPECT_EQ(FailureNumber([&] { value = NumericValue(row.text); }), 0);
     EXPECT_EQ(value, row.expected);
   }
 }
