@@ -48,6 +48,18 @@ class AnswerInputTest : public ::testing::Test {
     };
   }
 
+  /// The rows from `first` on, trailing blanks removed, are `rows`.
+  void ExpectRows(int first, const std::vector<std::string>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const int row = first + static_cast<int>(i);
+      EXPECT_EQ(terminal_.RowTrimmed(row), rows[i]) << "row " << row;
+    }
+  }
+  void ExpectCursorAt(int row, int column) {
+    EXPECT_EQ(screen_.row(), row);
+    EXPECT_EQ(screen_.column(), column);
+  }
+
   /// A terminal, screen, keyboard and editor of their own, for one case of
   /// a table.
   struct Editor {
@@ -161,9 +173,8 @@ TEST_F(AnswerInputTest, PromptAndQuestionMark) {
   keys_.Type("abc").Press(kEnterKey);
   auto input = MakeInput();
   EXPECT_EQ(input.AskAnswer("Name"), "abc");
-  EXPECT_EQ(terminal_.RowTrimmed(3), "    Name? abc");
-  EXPECT_EQ(screen_.row(), 4);
-  EXPECT_EQ(screen_.column(), 1);
+  ExpectRows(3, {"    Name? abc"});
+  ExpectCursorAt(4, 1);
 
   keys_.Type("x").Press(kEnterKey);
   EXPECT_EQ(input.AskAnswer(""), "x");
@@ -242,12 +253,10 @@ TEST_F(AnswerInputTest, LineWrapsAndScrollsAndTheEditorFollowsIt) {
   EXPECT_EQ(input.AskAnswerPlain(""), "X123456789");
   EXPECT_EQ(screen_.scrollCount(), 1u);
   EXPECT_EQ(terminal_.RowText(23).substr(74), "X12345");
-  EXPECT_EQ(terminal_.RowTrimmed(24), "6789");
-  EXPECT_EQ(terminal_.RowTrimmed(25), "row 25");
+  ExpectRows(24, {"6789", "row 25"});
   EXPECT_EQ(terminal_.RowTrimmed(1), "");
   // Enter counts the line end from the edit position's row (23).
-  EXPECT_EQ(screen_.row(), 24);
-  EXPECT_EQ(screen_.column(), 1);
+  ExpectCursorAt(24, 1);
 }
 
 TEST_F(AnswerInputTest, MovesLeftFromColumn1ReachTheRowAbove) {
@@ -301,12 +310,8 @@ TEST_F(AnswerInputTest, RedoFromStart) {
   keys_.Type("xy").Press(SpecialKey(KeyCode::kHome)).Type("Z").Press(kEnterKey);
   auto input = MakeInput();
   EXPECT_EQ(input.AskAnswer("Q"), "Zy");  // overwrite mode again after redo
-  EXPECT_EQ(terminal_.RowTrimmed(8), "Caller: Q? a,b");
-  EXPECT_EQ(terminal_.RowTrimmed(9), "");
-  EXPECT_EQ(terminal_.RowTrimmed(10), "Redo from start");
-  EXPECT_EQ(terminal_.RowTrimmed(11), "Q? Zy");
-  EXPECT_EQ(screen_.row(), 12);
-  EXPECT_EQ(screen_.column(), 1);
+  ExpectRows(8, {"Caller: Q? a,b", "", "Redo from start", "Q? Zy"});
+  ExpectCursorAt(12, 1);
 }
 
 TEST_F(AnswerInputTest, KeysTypedAheadAnswerTheNextQuestions) {
@@ -315,8 +320,7 @@ TEST_F(AnswerInputTest, KeysTypedAheadAnswerTheNextQuestions) {
   EXPECT_EQ(input.AskAnswer("First"), "G");
   EXPECT_EQ(input.AskAnswer("Second"), "H");
   EXPECT_EQ(keys_.discards(), 0);
-  EXPECT_EQ(terminal_.RowTrimmed(1), "First? G");
-  EXPECT_EQ(terminal_.RowTrimmed(2), "Second? H");
+  ExpectRows(1, {"First? G", "Second? H"});
 }
 
 TEST_F(AnswerInputTest, CursorShownOnlyWhileWaitingWithTheModeShape) {
