@@ -108,8 +108,8 @@ TEST_F(ScreenTest, ShadedBlockFillsSixRowsWithOneRunEach) {
   EXPECT_EQ(Count("scroll"), 0);
 }
 
-// Where a write leaves the cursor at the bottom row and at column 81, and
-// what it scrolls; each case starts on a fresh screen.
+// Where writes that reach the end of a row, or of row 24, leave the cursor,
+// and what they scroll; each case starts on a fresh screen.
 TEST_F(ScreenTest, LineEndsAndWrapsAtTheEdges) {
   struct Shown {
     int row, column;
