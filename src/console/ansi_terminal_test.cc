@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace tolvan {
 namespace {
@@ -37,42 +39,61 @@ class AnsiTerminalTest : public ::testing::Test {
   int fds_[2];
 };
 
-TEST_F(AnsiTerminalTest, RunIsPositionedColouredAndEncoded) {
-  AnsiTerminal terminal(Options());
-  terminal.WriteRun(3, 5, "a\xB1\xC9", 14, 1);
-  terminal.Flush();
-  std::string out = Written();
-  EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
-  EXPECT_NE(out.find("\x1b[3;5H\x1b[0;93;44ma\xE2\x96\x92\xE2\x95\x94"), std::string::npos) << out;
-}
-
-TEST_F(AnsiTerminalTest, ScrollKeepsRow25AndBlanksRow24) {
-  AnsiTerminal terminal(Options());
-  terminal.ScrollUp(1, 24, 1, Cell{' ', 0, 3});
-  terminal.Flush();
-  std::string out = Written();
-  EXPECT_NE(out.find("\x1b[1;24r\x1b[24;1H\x1b" "D\x1b[r"), std::string::npos) << out;
-  EXPECT_NE(out.find("\x1b[24;1H\x1b[0;30;46m" + std::string(80, ' ')), std::string::npos);
-  EXPECT_EQ(out.find("\x1b[25;"), std::string::npos);
-}
-
-TEST_F(AnsiTerminalTest, Row25IsNotDrawnOn24Rows) {
-  AnsiTerminal terminal(Options(24));
-  terminal.Flush();
-  Written();
-  terminal.WriteRun(25, 1, "status", 7, 0);
-  terminal.FillCells(25, 1, 80, Cell{});
-  terminal.Flush();
-  EXPECT_EQ(Written().find("status"), std::string::npos);
-}
-
-TEST_F(AnsiTerminalTest, CursorShapes) {
-  AnsiTerminal terminal(Options());
-  terminal.SetCursor(7, 81);
-  terminal.ShowCursor(CursorShape::kUnderline);
-  terminal.ShowCursor(CursorShape::kBlock);
-  terminal.Flush();
-  EXPECT_NE(Written().find("\x1b[4 q\x1b[7;80H\x1b[?25h\x1b[2 q\x1b[7;80H"), std::string::npos);
+// Each case draws through the backend and names the bytes that must reach
+// the terminal and those that must not.
+TEST_F(AnsiTerminalTest, OutputBytes) {
+  struct Case {
+    const char* name;
+    int rows;
+    std::function<void(AnsiTerminal&)> draw;
+    std::vector<std::string> sent;
+    std::vector<std::string> notSent;
+  };
+  const Case cases[] = {
+      {"a run is positioned, coloured and encoded", 25,
+       [](AnsiTerminal& t) { t.WriteRun(3, 5, "a\xB1\xC9", 14, 1); },
+       {"\x1b[?25l", "\x1b[3;5H\x1b[0;93;44ma\xE2\x96\x92\xE2\x95\x94"},
+       {}},
+      {"a scroll keeps row 25 and blanks row 24", 25,
+       [](AnsiTerminal& t) { t.ScrollUp(1, 24, 1, Cell{' ', 0, 3}); },
+       {"\x1b[1;24r\x1b[24;1H\x1b" "D\x1b[r",
+        "\x1b[24;1H\x1b[0;30;46m" + std::string(80, ' ')},
+       {"\x1b[25;"}},
+      {"row 25 is not drawn on 24 rows", 24,
+       [](AnsiTerminal& t) {
+         t.WriteRun(25, 1, "status", 7, 0);
+         t.FillCells(25, 1, 80, Cell{});
+       },
+       {},
+       {"status"}},
+      {"cursor shapes, and column 81 shown at 80", 25,
+       [](AnsiTerminal& t) {
+         t.SetCursor(7, 81);
+         t.ShowCursor(CursorShape::kUnderline);
+         t.ShowCursor(CursorShape::kBlock);
+       },
+       {"\x1b[4 q\x1b[7;80H\x1b[?25h\x1b[2 q\x1b[7;80H"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    {
+      AnsiTerminal terminal(Options(c.rows));
+      c.draw(terminal);
+      terminal.Flush();
+      out = Written();
+    }
+    Written();  // what the backend sends when it goes
+    for (const std::string& bytes : c.sent) {
+      EXPECT_NE(out.find(bytes), std::string::npos)
+          << testing::PrintToString(bytes) << " missing from " << testing::PrintToString(out);
+    }
+    for (const std::string& bytes : c.notSent) {
+      EXPECT_EQ(out.find(bytes), std::string::npos)
+          << testing::PrintToString(bytes) << " sent in " << testing::PrintToString(out);
+    }
+  }
 }
 
 TEST(AnsiColourTest, Sequences) {

@@ -48,6 +48,28 @@ class AnswerInputTest : public ::testing::Test {
     };
   }
 
+  /// The rows from `first` on, trailing blanks removed, are `rows`.
+  void ExpectRows(int first, const std::vector<std::string>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const int row = first + static_cast<int>(i);
+      EXPECT_EQ(terminal_.RowTrimmed(row), rows[i]) << "row " << row;
+    }
+  }
+  void ExpectCursorAt(int row, int column) {
+    EXPECT_EQ(screen_.row(), row);
+    EXPECT_EQ(screen_.column(), column);
+  }
+
+  /// A terminal, screen, keyboard and editor of their own, for one case of
+  /// a table.
+  struct Editor {
+    explicit Editor(const AnswerHooks& hooks) : input(screen, keys, hooks) {}
+    FakeTerminal terminal;
+    Screen screen{terminal};
+    FakeKeys keys;
+    AnswerInput input;
+  };
+
   FakeTerminal terminal_;
   Screen screen_{terminal_};
   FakeKeys keys_;
@@ -136,16 +158,13 @@ TEST_F(AnswerInputTest, EditingKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeTerminal terminal;
-    Screen screen(terminal);
-    FakeKeys keys;
-    keys.Type(c.typed);
-    for (const Key& key : c.keys) keys.Press(key);
-    keys.Type(c.then).Press(kEnterKey);
-    AnswerInput input(screen, keys, hooks_);
-    EXPECT_EQ(input.AskAnswerPlain(""), c.answer);
-    EXPECT_EQ(terminal.beeps, c.beeps);
-    EXPECT_EQ(keys.keysLeft(), 0u);
+    Editor e(hooks_);
+    e.keys.Type(c.typed);
+    for (const Key& key : c.keys) e.keys.Press(key);
+    e.keys.Type(c.then).Press(kEnterKey);
+    EXPECT_EQ(e.input.AskAnswerPlain(""), c.answer);
+    EXPECT_EQ(e.terminal.beeps, c.beeps);
+    EXPECT_EQ(e.keys.keysLeft(), 0u);
   }
 }
 
@@ -154,9 +173,8 @@ TEST_F(AnswerInputTest, PromptAndQuestionMark) {
   keys_.Type("abc").Press(kEnterKey);
   auto input = MakeInput();
   EXPECT_EQ(input.AskAnswer("Name"), "abc");
-  EXPECT_EQ(terminal_.RowTrimmed(3), "    Name? abc");
-  EXPECT_EQ(screen_.row(), 4);
-  EXPECT_EQ(screen_.column(), 1);
+  ExpectRows(3, {"    Name? abc"});
+  ExpectCursorAt(4, 1);
 
   keys_.Type("x").Press(kEnterKey);
   EXPECT_EQ(input.AskAnswer(""), "x");
@@ -186,17 +204,14 @@ TEST_F(AnswerInputTest, PromptFillingColumn80StartsTheLineOnTheNextRow) {
   };
   for (const Case& c : {Case{5, 6, 5, 7}, Case{24, 23, 22, 24}}) {
     SCOPED_TRACE("prompt on row " + std::to_string(c.row));
-    FakeTerminal terminal;
-    terminal.Scribble('.');
-    Screen screen(terminal);
-    FakeKeys keys;
-    keys.Type("ab").Press(kEnterKey);
-    AnswerInput input(screen, keys, hooks_);
-    screen.MoveCursor(c.row, 1);
-    EXPECT_EQ(input.AskAnswer(std::string(78, 'p')), "ab");
-    EXPECT_EQ(terminal.RowText(c.promptRow), std::string(78, 'p') + "? ");
-    EXPECT_EQ(terminal.RowText(c.lineRow).substr(0, 2), "ab");
-    EXPECT_EQ(screen.row(), c.rowAfter);
+    Editor e(hooks_);
+    e.terminal.Scribble('.');
+    e.keys.Type("ab").Press(kEnterKey);
+    e.screen.MoveCursor(c.row, 1);
+    EXPECT_EQ(e.input.AskAnswer(std::string(78, 'p')), "ab");
+    EXPECT_EQ(e.terminal.RowText(c.promptRow), std::string(78, 'p') + "? ");
+    EXPECT_EQ(e.terminal.RowText(c.lineRow).substr(0, 2), "ab");
+    EXPECT_EQ(e.screen.row(), c.rowAfter);
   }
 }
 
@@ -238,12 +253,10 @@ TEST_F(AnswerInputTest, LineWrapsAndScrollsAndTheEditorFollowsIt) {
   EXPECT_EQ(input.AskAnswerPlain(""), "X123456789");
   EXPECT_EQ(screen_.scrollCount(), 1u);
   EXPECT_EQ(terminal_.RowText(23).substr(74), "X12345");
-  EXPECT_EQ(terminal_.RowTrimmed(24), "6789");
-  EXPECT_EQ(terminal_.RowTrimmed(25), "row 25");
+  ExpectRows(24, {"6789", "row 25"});
   EXPECT_EQ(terminal_.RowTrimmed(1), "");
   // Enter counts the line end from the edit position's row (23).
-  EXPECT_EQ(screen_.row(), 24);
-  EXPECT_EQ(screen_.column(), 1);
+  ExpectCursorAt(24, 1);
 }
 
 TEST_F(AnswerInputTest, MovesLeftFromColumn1ReachTheRowAbove) {
@@ -273,23 +286,20 @@ TEST_F(AnswerInputTest, LineEndingInColumn80) {
   };
   for (const Case& c : {Case{10, 11, 12, 0}, Case{24, 24, 24, 2}}) {
     SCOPED_TRACE("line on row " + std::to_string(c.row));
-    FakeTerminal terminal;
-    Screen screen(terminal);
-    FakeKeys keys;
-    keys.onWait = [&] {
-      EXPECT_TRUE(terminal.cursorVisible);
-      EXPECT_EQ(terminal.cursorRow, c.waitRow);
-      EXPECT_EQ(terminal.cursorColumn, 1);
+    Editor e(hooks_);
+    e.keys.onWait = [&] {
+      EXPECT_TRUE(e.terminal.cursorVisible);
+      EXPECT_EQ(e.terminal.cursorRow, c.waitRow);
+      EXPECT_EQ(e.terminal.cursorColumn, 1);
     };
-    keys.Type("0123456789").Pause().Press(kEnterKey);
-    AnswerInput input(screen, keys, hooks_);
-    screen.MoveCursor(c.row, 71);
-    EXPECT_EQ(input.AskAnswerPlain(""), "0123456789");
-    EXPECT_EQ(screen.row(), c.rowAfter);
-    EXPECT_EQ(screen.column(), 1);
-    EXPECT_EQ(screen.scrollCount(), c.scrolls);
-    EXPECT_EQ(terminal.RowTrimmed(c.rowAfter - 1), "");
-    EXPECT_EQ(terminal.RowText(c.rowAfter - 2).substr(70), "0123456789");
+    e.keys.Type("0123456789").Pause().Press(kEnterKey);
+    e.screen.MoveCursor(c.row, 71);
+    EXPECT_EQ(e.input.AskAnswerPlain(""), "0123456789");
+    EXPECT_EQ(e.screen.row(), c.rowAfter);
+    EXPECT_EQ(e.screen.column(), 1);
+    EXPECT_EQ(e.screen.scrollCount(), c.scrolls);
+    EXPECT_EQ(e.terminal.RowTrimmed(c.rowAfter - 1), "");
+    EXPECT_EQ(e.terminal.RowText(c.rowAfter - 2).substr(70), "0123456789");
   }
 }
 
@@ -300,12 +310,8 @@ TEST_F(AnswerInputTest, RedoFromStart) {
   keys_.Type("xy").Press(SpecialKey(KeyCode::kHome)).Type("Z").Press(kEnterKey);
   auto input = MakeInput();
   EXPECT_EQ(input.AskAnswer("Q"), "Zy");  // overwrite mode again after redo
-  EXPECT_EQ(terminal_.RowTrimmed(8), "Caller: Q? a,b");
-  EXPECT_EQ(terminal_.RowTrimmed(9), "");
-  EXPECT_EQ(terminal_.RowTrimmed(10), "Redo from start");
-  EXPECT_EQ(terminal_.RowTrimmed(11), "Q? Zy");
-  EXPECT_EQ(screen_.row(), 12);
-  EXPECT_EQ(screen_.column(), 1);
+  ExpectRows(8, {"Caller: Q? a,b", "", "Redo from start", "Q? Zy"});
+  ExpectCursorAt(12, 1);
 }
 
 TEST_F(AnswerInputTest, KeysTypedAheadAnswerTheNextQuestions) {
@@ -314,8 +320,7 @@ TEST_F(AnswerInputTest, KeysTypedAheadAnswerTheNextQuestions) {
   EXPECT_EQ(input.AskAnswer("First"), "G");
   EXPECT_EQ(input.AskAnswer("Second"), "H");
   EXPECT_EQ(keys_.discards(), 0);
-  EXPECT_EQ(terminal_.RowTrimmed(1), "First? G");
-  EXPECT_EQ(terminal_.RowTrimmed(2), "Second? H");
+  ExpectRows(1, {"First? G", "Second? H"});
 }
 
 TEST_F(AnswerInputTest, CursorShownOnlyWhileWaitingWithTheModeShape) {
@@ -376,14 +381,11 @@ TEST_F(AnswerInputTest, LengthLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeTerminal terminal;
-    Screen screen(terminal);
-    FakeKeys keys;
-    c.script(keys);
-    keys.Press(kEnterKey);
-    AnswerInput input(screen, keys, hooks_);
-    EXPECT_EQ(input.AskAnswerPlain(""), c.answer);
-    EXPECT_EQ(terminal.beeps, c.beeps);
+    Editor e(hooks_);
+    c.script(e.keys);
+    e.keys.Press(kEnterKey);
+    EXPECT_EQ(e.input.AskAnswerPlain(""), c.answer);
+    EXPECT_EQ(e.terminal.beeps, c.beeps);
   }
 }
 

@@ -7,34 +7,46 @@
 #include <string>
 #include <vector>
 
-#include "base/failure.h"
 #include "console/answer_input.h"
 #include "console/fake_terminal.h"
 #include "console/screen.h"
+#include "kit/failure_number.h"
 
 namespace tolvan {
 namespace {
 
+/// The read end of a pipe that holds `bytes` and then ends.
+int PipeHolding(std::string_view bytes) {
+  int fds[2] = {-1, -1};
+  EXPECT_EQ(pipe(fds), 0);
+  EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fds[1]);
+  return fds[0];
+}
+
+/// Standard input holding `input` and then its end, as the answer input
+/// reads it on a terminal kept in memory.
+struct PipedInput {
+  explicit PipedInput(std::string_view input) : fd(PipeHolding(input)) {}
+  ~PipedInput() { close(fd); }
+
+  const int fd;
+  FakeTerminal terminal;
+  Screen screen{terminal};
+  PipeKeys keys{fd, &screen};
+  AnswerInput answers{screen, keys, AnswerHooks{}};
+};
+
 /// The answers standard input holding `input` gives, up to the failure at
 /// its end (which every input must reach).
 std::vector<std::string> AnswersOf(std::string_view input) {
-  int fds[2];
-  EXPECT_EQ(pipe(fds), 0);
-  EXPECT_EQ(write(fds[1], input.data(), input.size()),
-            static_cast<ssize_t>(input.size()));
-  close(fds[1]);
-  FakeTerminal terminal;
-  Screen screen(terminal);
-  PipeKeys keys(fds[0], &screen);
-  AnswerInput answers(screen, keys, AnswerHooks{});
+  PipedInput piped(input);
   std::vector<std::string> result;
-  try {
-    for (int i = 0; i < 10; ++i) result.push_back(answers.AskAnswer("Q"));
-    ADD_FAILURE() << "no failure at the end of the input";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), 62);
-  }
-  close(fds[0]);
+  EXPECT_EQ(FailureNumber([&] {
+              for (int i = 0; i < 10; ++i) result.push_back(piped.answers.AskAnswer("Q"));
+            }),
+            62)
+      << "the end of the input";
   return result;
 }
 
@@ -64,18 +76,10 @@ TEST(PipeKeysTest, LineEnds) {
 }
 
 TEST(PipeKeysTest, LineCutOffByTheEndStillShows) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  ASSERT_EQ(write(fds[1], "ok\rabc", 6), 6);
-  close(fds[1]);
-  FakeTerminal terminal;
-  Screen screen(terminal);
-  PipeKeys keys(fds[0], &screen);
-  AnswerInput answers(screen, keys, AnswerHooks{});
-  EXPECT_EQ(answers.AskAnswer("Q"), "ok");
-  EXPECT_THROW(answers.AskAnswer("Q"), Failure);
-  EXPECT_EQ(terminal.RowTrimmed(2), "Q? abc");
-  close(fds[0]);
+  PipedInput piped("ok\rabc");
+  EXPECT_EQ(piped.answers.AskAnswer("Q"), "ok");
+  EXPECT_EQ(FailureNumber([&] { piped.answers.AskAnswer("Q"); }), 62);
+  EXPECT_EQ(piped.terminal.RowTrimmed(2), "Q? abc");
 }
 
 TEST(PipeKeysTest, KeyWaitingSkipsTheLfOfCrLf) {
@@ -88,7 +92,7 @@ TEST(PipeKeysTest, KeyWaitingSkipsTheLfOfCrLf) {
   EXPECT_FALSE(keys.KeyWaiting());
   close(fds[1]);
   EXPECT_TRUE(keys.KeyWaiting());  // the end: the next read raises at once
-  EXPECT_THROW(keys.ReadKey(), Failure);
+  EXPECT_EQ(FailureNumber([&] { keys.ReadKey(); }), 62);
   close(fds[0]);
 }
 

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "base/failure.h"
 #include "console/detached_terminal.h"
@@ -106,26 +108,68 @@ TEST_F(ScreenTest, ShadedBlockFillsSixRowsWithOneRunEach) {
   EXPECT_EQ(Count("scroll"), 0);
 }
 
-TEST_F(ScreenTest, FullBottomRowDoesNotScrollUntilNextByte) {
-  screen.MoveCursor(23, 1);
-  screen.PutLine(std::string(80, ' '));
-  ExpectCursor(24, 1);
-  screen.PutText(std::string(80, ' '));
-  ExpectCursor(24, 81);
-  screen.MoveCursor(8, 1);
-  ExpectCursor(8, 1);
-  EXPECT_EQ(screen.scrollCount(), 0u);
-  EXPECT_EQ(Count("scroll"), 0);
-}
-
-TEST_F(ScreenTest, EmptyLineEndMovesOneRowFromFullRow) {
-  screen.MoveCursor(3, 1);
-  screen.PutText(std::string(80, 'a'));
-  screen.PutLine("");
-  ExpectCursor(4, 1);
-  screen.MoveCursor(4, 7);
-  screen.PutLine("");
-  ExpectCursor(5, 1);
+// Where writes that reach the end of a row, or of row 24, leave the cursor,
+// and what they scroll; each case starts on a fresh screen.
+TEST_F(ScreenTest, LineEndsAndWrapsAtTheEdges) {
+  struct Shown {
+    int row, column;
+    std::string text;  // the row from `column`, trailing blanks removed
+  };
+  struct Case {
+    const char* name;
+    int row, column;
+    std::function<void(Screen&)> write;
+    int endRow, endColumn;
+    int scrolls;
+    std::vector<Shown> shown = {};
+  };
+  const std::string full(80, ' ');
+  const Case cases[] = {
+      {"a full line on row 23 ends on row 24", 23, 1,
+       [&](Screen& s) { s.PutLine(full); }, 24, 1, 0},
+      {"a full row 24 waits in column 81", 24, 1, [&](Screen& s) { s.PutText(full); }, 24, 81,
+       0},
+      {"a move from column 81 of row 24 does not scroll", 24, 1,
+       [&](Screen& s) {
+         s.PutText(full);
+         s.MoveCursor(8, 1);
+       },
+       8, 1, 0},
+      {"text that ends row 24 waits in column 81", 24, 71,
+       [](Screen& s) { s.PutText("0123456789"); }, 24, 81, 0},
+      {"the next byte after row 24 is full scrolls once", 24, 71,
+       [](Screen& s) {
+         s.PutText("0123456789");
+         s.WriteText("ab");
+       },
+       24, 3, 1, {{23, 71, "0123456789"}, {24, 1, "ab"}}},
+      {"an empty line end from a full row moves one row", 3, 1,
+       [](Screen& s) {
+         s.PutText(std::string(80, 'a'));
+         s.PutLine("");
+       },
+       4, 1, 0},
+      {"an empty line end inside a row moves one row", 4, 7, [](Screen& s) { s.PutLine(""); },
+       5, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal fake;
+    Screen s(fake);
+    s.MoveCursor(c.row, c.column);
+    c.write(s);
+    EXPECT_EQ(s.row(), c.endRow);
+    EXPECT_EQ(s.column(), c.endColumn);
+    EXPECT_EQ(s.scrollCount(), static_cast<std::uint64_t>(c.scrolls));
+    EXPECT_EQ(std::count_if(fake.log.begin(), fake.log.end(),
+                            [](const std::string& e) { return e.starts_with("scroll"); }),
+              c.scrolls);
+    for (const Shown& shown : c.shown) {
+      std::string text = fake.RowText(shown.row).substr(shown.column - 1);
+      text.erase(text.find_last_not_of(' ') + 1);
+      EXPECT_EQ(text, shown.text) << "row " << shown.row;
+    }
+  }
 }
 
 TEST_F(ScreenTest, LineEndOnRow24ScrollsRowsOneTo24Only) {
@@ -154,17 +198,6 @@ TEST_F(ScreenTest, LineEndOnRow24ScrollsRowsOneTo24Only) {
   EXPECT_EQ(terminal.RowTrimmed(25), "status");
   EXPECT_EQ(screen.scrollCount(), 2u);
   ExpectModelShown();
-}
-
-TEST_F(ScreenTest, WrapFromRow24ScrollsOnce) {
-  screen.MoveCursor(24, 71);
-  screen.PutText("0123456789");
-  ExpectCursor(24, 81);
-  screen.WriteText("ab");
-  EXPECT_EQ(terminal.RowText(23).substr(70), "0123456789");
-  EXPECT_EQ(terminal.RowTrimmed(24), "ab");
-  ExpectCursor(24, 3);
-  EXPECT_EQ(screen.scrollCount(), 1u);
 }
 
 TEST_F(ScreenTest, BadArgumentsRaiseFiveAndChangeNothing) {
@@ -225,24 +258,41 @@ TEST_F(ScreenTest, NumberFormat) {
   }
 }
 
+// A number written after a label: its sign position and trailing blank, and
+// the fit rule counting that blank.
 TEST_F(ScreenTest, NumbersAfterLabels) {
-  screen.MoveCursor(9, 1);
-  screen.PutText("     Lines read:");
-  screen.PutNumber(1234);
-  EXPECT_EQ(terminal.RowText(9).substr(16, 6), " 1234 ");
-  ExpectCursor(9, 23);
-
-  screen.MoveCursor(11, 1);
-  screen.PutText("Error");
-  screen.PutNumberLine(5);
-  EXPECT_EQ(terminal.RowText(11).substr(0, 8), "Error 5 ");
-  ExpectCursor(12, 1);
-
-  // The trailing blank counts for the fit rule: six characters need column 75.
-  screen.MoveCursor(13, 76);
-  screen.PutNumber(1234);
-  EXPECT_EQ(terminal.RowText(14).substr(0, 6), " 1234 ");
-  ExpectCursor(14, 7);
+  struct Case {
+    const char* name;
+    int row, column;
+    const char* label;
+    std::int64_t value;
+    bool lineEnd;  // PutNumberLine rather than PutNumber
+    int shownRow, shownColumn;
+    std::string shown;
+    int endRow, endColumn;
+  };
+  const Case cases[] = {
+      {"after a label", 9, 1, "     Lines read:", 1234, false, 9, 17, " 1234 ", 9, 23},
+      {"with a line end", 11, 1, "Error", 5, true, 11, 1, "Error 5 ", 12, 1},
+      // Six characters need column 75.
+      {"the trailing blank counts for the fit rule", 13, 76, "", 1234, false, 14, 1, " 1234 ", 14,
+       7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal fake;
+    Screen s(fake);
+    s.MoveCursor(c.row, c.column);
+    s.PutText(c.label);
+    if (c.lineEnd) {
+      s.PutNumberLine(c.value);
+    } else {
+      s.PutNumber(c.value);
+    }
+    EXPECT_EQ(fake.RowText(c.shownRow).substr(c.shownColumn - 1, c.shown.size()), c.shown);
+    EXPECT_EQ(s.row(), c.endRow);
+    EXPECT_EQ(s.column(), c.endColumn);
+  }
 }
 
 TEST_F(ScreenTest, ControlBytes) {

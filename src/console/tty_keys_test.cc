@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/failure.h"
+#include "kit/failure_number.h"
 
 namespace tolvan {
 namespace {
@@ -203,12 +203,7 @@ TEST_F(TtyKeysTest, EndOfInputRaises62) {
   TtyKeys keys(fds_[0], nullptr, true);
   close(fds_[1]);
   fds_[1] = -1;
-  try {
-    keys.ReadKey();
-    FAIL() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), 62);
-  }
+  EXPECT_EQ(FailureNumber([&] { keys.ReadKey(); }), 62);
 }
 
 }  // namespace

@@ -3,22 +3,20 @@
 #include "converter/conversion.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "base/failure.h"
 #include "converter/settings.h"
 #include "files/channels.h"
 #include "files/memory_host.h"
 #include "files/posix_host.h"
+#include "kit/failure_number.h"
+#include "kit/temp_folder.h"
 #include "text/text.h"
 
 // Every allocation of this test program is counted, so that a test can tell
@@ -48,11 +46,6 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = fs::path(TOLVAN_FIXTURE_DIR) / "convert";
 
-std::string FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct RecordingNotice : ProgressNotice {
   void NoticeProgress(std::int64_t linesRead) override {
     progress.push_back(linesRead);
@@ -60,29 +53,14 @@ struct RecordingNotice : ProgressNotice {
   std::vector<std::int64_t> progress;
 };
 
-// A host folder for one test, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern =
-        (fs::temp_directory_path() / "convert.XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // Converts a fixture index with PosixHost: the index, copied under an 8.3
 // name, on drive I:, the output on drive O:. Returns the output's bytes.
 std::string ConvertFixture(const std::string& name, const Settings& settings,
                            Counters& counters) {
-  TempFolder in;
-  TempFolder out;
-  fs::copy_file(kFixtures / (name + ".txt"), in.path() / "INDEX.TXT");
-  PosixHost host({{'I', in.path().string()}, {'O', out.path().string()}}, 'I');
+  TempFolder in("convert");
+  TempFolder out("convert");
+  fs::copy_file(kFixtures / (name + ".txt"), in / "INDEX.TXT");
+  PosixHost host({{'I', in.str()}, {'O', out.str()}}, 'I');
   Channels channels(host);
   channels.OpenInput(2, "I:\\INDEX.TXT");
   channels.OpenOutput(3, "O:\\F.DIR");
@@ -90,7 +68,7 @@ std::string ConvertFixture(const std::string& name, const Settings& settings,
   RecordingNotice notice;
   ConvertIndex(channels, settings, counters, notice);
   channels.CloseChannels({2, 3});
-  return FileBytes(out.path() / "F.DIR");
+  return FileBytes(out / "F.DIR");
 }
 
 struct FixtureCase {
@@ -176,17 +154,6 @@ struct MemoryRun {
   Counters counters;
 };
 
-// Runs the conversion and gives the number of the failure it raised, 0 for
-// none.
-int FailureOf(MemoryRun& run, const std::string& index) {
-  try {
-    run.Convert(index);
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
-
 std::string Lines(std::initializer_list<std::string_view> lines) {
   std::string text;
   for (std::string_view line : lines) text.append(line).append("\r\n");
@@ -220,7 +187,7 @@ TEST(ConvertIndexMemoryTest,
     MemoryRun run;
     run.settings.sizeLastColumn = row.sizeLastColumn;
     run.settings.descriptionColumn = row.descriptionColumn;
-    EXPECT_EQ(FailureOf(run, index), row.failure);
+    EXPECT_EQ(FailureNumber([&] { run.Convert(index); }), row.failure);
     EXPECT_EQ(run.counters.linesRead, 10);
     EXPECT_EQ(run.counters.linesWritten, 9);
     EXPECT_EQ(run.counters.fileEntries, 0);
@@ -301,7 +268,8 @@ TEST(ConvertIndexMemoryTest, TicksComeWithinOneEnormousLine) {
 TEST(ConvertIndexMemoryTest, RefusedReadIsNotTakenForTheEnd) {
   MemoryRun run;
   run.host.RefuseNextRead(Refusal::kSharing);
-  EXPECT_EQ(FailureOf(run, Lines({"Path: \\A\\", "x", "y", "z", "F.ZIP"})), 70);
+  const std::string index = Lines({"Path: \\A\\", "x", "y", "z", "F.ZIP"});
+  EXPECT_EQ(FailureNumber([&] { run.Convert(index); }), 70);
   EXPECT_EQ(run.counters.linesRead, 0);
   EXPECT_EQ(run.counters.linesWritten, 7);
   EXPECT_EQ(run.counters.fileEntries, 0);
@@ -321,7 +289,7 @@ TEST(ConvertIndexMemoryTest, FullMediumKeepsTheBlocksWrittenBeforeIt) {
 
   MemoryRun run;
   run.host.SetFreeSpace(2 * Channels::kBlockSize);
-  EXPECT_EQ(FailureOf(run, index), 61);
+  EXPECT_EQ(FailureNumber([&] { run.Convert(index); }), 61);
   EXPECT_FALSE(run.channels.IsOpen(3));
   EXPECT_LT(run.counters.fileEntries, 200);
   EXPECT_EQ(run.Output(), complete.substr(0, 2 * Channels::kBlockSize));
@@ -348,14 +316,15 @@ TEST(ConvertIndexMemoryTest, DescriptionStopsWithFiveAtTheTextLimit) {
   {
     SCOPED_TRACE("at the limit");
     MemoryRun run;
-    EXPECT_EQ(FailureOf(run, index + Lines({"--"})), 0);
+    EXPECT_EQ(FailureNumber([&] { run.Convert(index + Lines({"--"})); }), 0);
     const std::string name = "A.ZIP" + std::string(17, ' ');
     EXPECT_EQ(run.Output(), before + Lines({description, name}));
   }
   {
     SCOPED_TRACE("one byte past it");
     MemoryRun run;
-    EXPECT_EQ(FailureOf(run, index + Lines({"  !", "C.ZIP", "--"})), 5);
+    EXPECT_EQ(
+        FailureNumber([&] { run.Convert(index + Lines({"  !", "C.ZIP", "--"})); }), 5);
     EXPECT_EQ(run.counters.linesRead, 6 + 33 + 1);
     EXPECT_EQ(run.counters.fileEntries, 1);
     EXPECT_EQ(run.Output(), before);
@@ -367,7 +336,8 @@ TEST(ConvertIndexMemoryTest, DescriptionStopsWithFiveAtTheTextLimit) {
     MemoryRun run;
     const std::string line = std::string(32, 'A') + std::string(32000, 'b') +
                              std::string(800, ' ') + std::string(1000, 'c');
-    EXPECT_EQ(FailureOf(run, Lines({"Path: \\A\\", "x", "y", "z", line, "--"})), 5);
+    const std::string longLine = Lines({"Path: \\A\\", "x", "y", "z", line, "--"});
+    EXPECT_EQ(FailureNumber([&] { run.Convert(longLine); }), 5);
   }
 }
 
@@ -415,7 +385,7 @@ TEST(ConvertIndexMemoryTest, LongLinesFailOnlyWhereTheirTextIsTaken) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     MemoryRun run;
-    EXPECT_EQ(FailureOf(run, row.index), row.failure);
+    EXPECT_EQ(FailureNumber([&] { run.Convert(row.index); }), row.failure);
     if (row.failure == 0) {
       EXPECT_EQ(run.Output(), kHeaderAndPath + row.written);
     }
@@ -426,8 +396,8 @@ TEST(ConvertIndexMemoryTest, LongLinesFailOnlyWhereTheirTextIsTaken) {
     SCOPED_TRACE(extra ? "path one past the limit" : "path at the limit");
     MemoryRun run;
     const std::string path = "\\" + std::string(32755 + extra, 'p');
-    EXPECT_EQ(FailureOf(run, Lines({"Path: " + path + "\\", "x", "y", "z"})),
-              failure);
+    const std::string index = Lines({"Path: " + path + "\\", "x", "y", "z"});
+    EXPECT_EQ(FailureNumber([&] { run.Convert(index); }), failure);
     EXPECT_EQ(run.counters.linesRead, failure ? 1 : 4);
     if (!failure) {
       EXPECT_TRUE(run.Output().ends_with("PATH[1]: F:" + path + "\r\n"));
@@ -440,12 +410,10 @@ TEST(ConvertIndexMemoryTest, NoStorageLeftIsFailureFourteen) {
     void NoticeProgress(std::int64_t) override { throw std::bad_alloc(); }
   } notice;
   MemoryRun run;
-  try {
-    run.Convert(Lines({"Path: \\A\\", "x", "y", "z", "F.ZIP"}), notice);
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), 14);
-  }
+  EXPECT_EQ(FailureNumber([&] {
+              run.Convert(Lines({"Path: \\A\\", "x", "y", "z", "F.ZIP"}), notice);
+            }),
+            14);
   EXPECT_EQ(run.Output(), kHeaderAndPath);
 }
 

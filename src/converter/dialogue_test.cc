@@ -161,6 +161,7 @@ TEST(DialogueTest, RejectedAnswersShowTheirMessageAndAskAgain) {
       {4, "14", range, "13", "13"},
       {4, "18", range, "17", "17", {"", "", "5"}},
       {5, "81", range80, "", "14"},
+      {5, "abc", range80, "15", "15"},
       {6, "14", range, "15", "15"},
       {6, "24", range, "23", "23"},
       {6, "abc", range, "", "22"},
@@ -203,8 +204,11 @@ TEST(DialogueTest, RejectedAnswersShowTheirMessageAndAskAgain) {
   }
 }
 
+// The letter checks compare texts: byte by byte as unsigned values, the
+// empty text below every other one.
 TEST(DialogueTest, LettersOutsideAToZRejected) {
-  for (const char* answer : {"@", "[", "7", "\xC7"}) {
+  // A quoted blank leaves no letter: the empty text is below "A".
+  for (const char* answer : {"@", "[", "7", "`", "{", "\x80", "\xC7", "\xFF", "\" \""}) {
     SCOPED_TRACE(answer);
     FakeRun run;
     run.Answer(answer).Wait().Answer("").Returns(8).Answer(answer).Wait().Returns(2);

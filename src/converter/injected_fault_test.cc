@@ -2,15 +2,12 @@
 // one call as the system would for an errno value: the failure number and
 // its message, the channels left open, the exit status, and the bytes the
 // output file keeps.
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -21,6 +18,7 @@
 #include "files/channels.h"
 #include "files/fake_fault_host.h"
 #include "files/posix_host.h"
+#include "kit/temp_folder.h"
 
 namespace tolvan {
 namespace {
@@ -114,9 +112,6 @@ struct DiskRun {
 class InjectedFaultTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tolvan-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     fs::create_directory(root_ / "c");
     fs::create_directory(root_ / "f");
     ASSERT_NO_FATAL_FAILURE(CleanRun(Index()));
@@ -130,8 +125,6 @@ class InjectedFaultTest : public testing::Test {
     ASSERT_EQ(writes_, static_cast<int>(clean_.size() / kBlock) + 1);
     ASSERT_GE(FinalWriteStart(), clean_.size() / kBlock * kBlock);
   }
-  void TearDown() override { fs::remove_all(root_); }
-
   // Puts the index in place and converts it without a fault: the output,
   // and the reads and writes it took.
   void CleanRun(const std::string& index) {
@@ -150,10 +143,7 @@ class InjectedFaultTest : public testing::Test {
   std::size_t FinalWriteStart() const {
     return clean_.rfind("\r\n#DESC: ", clean_.size() - 3) + 2;
   }
-  std::string Output() const {
-    std::ifstream in(OutputPath(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Output() const { return FileBytes(OutputPath()); }
 
   // The count row 9 shows when the line that fills output block `block`
   // fails: that of the last path line before it in the output.
@@ -207,7 +197,8 @@ class InjectedFaultTest : public testing::Test {
     EXPECT_EQ(r.run.keys.keysLeft(), 0u);
   }
 
-  fs::path root_;
+  const TempFolder scratch_{"injected-fault"};
+  const fs::path root_ = scratch_.path();
   std::string clean_;
   int reads_ = 0;
   int writes_ = 0;

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "base/failure.h"
 #include "files/memory_host.h"
+#include "kit/failure_number.h"
 
 namespace tolvan {
 namespace {
@@ -78,12 +78,10 @@ TEST(NormaliseNameTest, Table) {
   const MemoryHost drives = Drives();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    try {
-      EXPECT_EQ(NormaliseName(row.name, drives), row.expected);
-      EXPECT_EQ(row.failure, 0);
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.number(), row.failure);
-    }
+    std::string normalised;
+    EXPECT_EQ(FailureNumber([&] { normalised = NormaliseName(row.name, drives); }),
+              row.failure);
+    EXPECT_EQ(normalised, row.expected);
   }
 }
 
@@ -91,12 +89,8 @@ TEST(NormaliseNameTest, ForbiddenBytesFail) {
   const MemoryHost drives = Drives();
   for (char c : std::string("\"+,:;<=>[]|")) {
     SCOPED_TRACE(std::string("byte ") + c);
-    try {
-      NormaliseName(std::string("F:\\a") + c + "b", drives);
-      ADD_FAILURE() << "accepted";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.number(), 64);
-    }
+    EXPECT_EQ(FailureNumber([&] { NormaliseName(std::string("F:\\a") + c + "b", drives); }),
+              64);
   }
 }
 

@@ -1,7 +1,6 @@
 // Tests of the file layer on this machine's file system, in a scratch folder.
 #include "files/posix_host.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +9,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "base/failure.h"
 #include "files/channels.h"
 #include "kit/failure_number.h"
+#include "kit/temp_folder.h"
 
 namespace tolvan {
 namespace {
@@ -30,21 +29,11 @@ std::string ReadText(Channels& channels, int channel) {
 
 class PosixHostTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tolvan-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   void Put(const fs::path& relative, const std::string& bytes) {
     fs::create_directories((root_ / relative).parent_path());
     std::ofstream(root_ / relative, std::ios::binary) << bytes;
   }
-  std::string Get(const fs::path& relative) {
-    std::ifstream in(root_ / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Get(const fs::path& relative) { return FileBytes(root_ / relative); }
   // C: is the scratch folder, X: is /dev, M: a folder that is missing and
   // R: a regular file.
   PosixHost Host() {
@@ -56,7 +45,8 @@ class PosixHostTest : public testing::Test {
                      'C');
   }
 
-  fs::path root_;
+  const TempFolder scratch_{"posix-host"};
+  const fs::path root_ = scratch_.path();
 };
 
 TEST_F(PosixHostTest, OpenFailures) {

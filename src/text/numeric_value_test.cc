@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "base/failure.h"
+#include "kit/failure_number.h"
 #include "text/numeric_value.h"
 #include "text/text.h"
 
@@ -22,11 +22,9 @@ struct ValueRow {
 void ExpectValues(std::initializer_list<ValueRow> rows) {
   for (const ValueRow& row : rows) {
     SCOPED_TRACE(row.name);
-    try {
-      EXPECT_EQ(NumericValue(row.text), row.expected);
-    } catch (const Failure& failure) {
-      ADD_FAILURE() << "raised " << failure.number();
-    }
+    double value = 0;
+    EXPECT_EQ(FailureNumber([&] { value = NumericValue(row.text); }), 0);
+    EXPECT_EQ(value, row.expected);
   }
 }
 
@@ -39,12 +37,9 @@ struct FailureRow {
 void ExpectFailures(std::initializer_list<FailureRow> rows) {
   for (const FailureRow& row : rows) {
     SCOPED_TRACE(row.name);
-    try {
-      const double value = NumericValue(row.text);
-      ADD_FAILURE() << "gave " << value;
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.number(), row.number);
-    }
+    double value = 0;
+    EXPECT_EQ(FailureNumber([&] { value = NumericValue(row.text); }), row.number)
+        << "gave " << value;
   }
 }
 

@@ -1,5 +1,5 @@
-// Tests of the text rules: comparison, joining, trimming, parts, repeats,
-// the integer text and rounding.
+// Tests of the text rules: joining, trimming, parts, repeats, the integer
+// text and rounding.
 #include "text/text.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +14,6 @@
 
 namespace tolvan {
 namespace {
-
-TEST(TextCompare, BytesCountAsUnsignedAndTheShorterPrefixIsSmaller) {
-  struct Row { std::string smaller, greater; };
-  const Row rows[] = {
-      {"80", "9"}, {"", "\x01"}, {"ab", "ab "}, {"z", "\x80"}, {"\x7F", "\xFF"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.smaller + " < " + row.greater);
-    EXPECT_LT(row.smaller, row.greater);
-  }
-}
 
 TEST(AppendText, RefusesAResultOverTheLimitAndKeepsTheText) {
   std::string text(kMaxTextLength - 1, 'x');

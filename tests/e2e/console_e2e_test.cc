@@ -1,15 +1,14 @@
 // End-to-end tests of the console: the driver's scenarios in a pseudo-terminal.
 #include <signal.h>
-#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
 
+#include "kit/temp_folder.h"
 #include "pty_session.h"
 
 namespace tolvan {
@@ -20,17 +19,10 @@ constexpr char kQuestion[] = "Enter CD-ROM drive letter? [F]";
 
 class ConsoleE2eTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = (std::filesystem::temp_directory_path() / "console_e2e_XXXXXX")
-                  .string();
-    ASSERT_NE(mkdtemp(folder_.data()), nullptr);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   bool Start(const std::string& scenario, int rows = 25, int columns = 80) {
     SessionOptions options;
     options.argv = {kDriver, scenario};
-    options.cwd = folder_;
+    options.cwd = folder_.str();
     options.rows = rows;
     options.columns = columns;
     return session_.Start(options);
@@ -60,7 +52,7 @@ class ConsoleE2eTest : public ::testing::Test {
     return text.substr(first - 1, last - first + 1);
   }
 
-  std::string folder_;
+  const TempFolder folder_{"console-e2e"};
   PtySession session_;
 };
 
@@ -140,7 +132,7 @@ TEST_F(ScreenLayoutTest, LargerTerminalUsesItsTopLeftCorner) {
   EXPECT_EQ(session_.RowText(26), "");
 }
 
-class AnswerInputTest : public ConsoleE2eTest {
+class ConsoleAnswerTest : public ConsoleE2eTest {
  protected:
   void AskAndType(const std::string& keys) {
     ASSERT_TRUE(Start("ask"));
@@ -153,7 +145,7 @@ class AnswerInputTest : public ConsoleE2eTest {
   }
 };
 
-TEST_F(AnswerInputTest, CursorShowsOnlyWhileAnAnswerIsTyped) {
+TEST_F(ConsoleAnswerTest, CursorShowsOnlyWhileAnAnswerIsTyped) {
   AskAndType("ab");
   EXPECT_EQ(session_.RowText(8), std::string(kQuestion) + "? ab");
   EXPECT_EQ(session_.Cursor().row, 8);
@@ -176,7 +168,7 @@ TEST_F(AnswerInputTest, CursorShowsOnlyWhileAnAnswerIsTyped) {
 
 // Keys as a terminal sends them: Left steps back so X overwrites b, Up
 // beeps, F5 does nothing at all.
-TEST_F(AnswerInputTest, TerminalKeySequencesEditTheLine) {
+TEST_F(ConsoleAnswerTest, TerminalKeySequencesEditTheLine) {
   AskAndType("ab");
   session_.Send("\x1b[DX\x1b[A\x1b[15~");
   ASSERT_TRUE(session_.WaitForText(8, "? aX")) << session_.ScreenText();
@@ -188,7 +180,7 @@ TEST_F(AnswerInputTest, TerminalKeySequencesEditTheLine) {
   ExpectCleanEnd(0);
 }
 
-TEST_F(AnswerInputTest, CtrlCBreaksAndWaitsForAKey) {
+TEST_F(ConsoleAnswerTest, CtrlCBreaksAndWaitsForAKey) {
   AskAndType("ab");
   session_.Send("\x03");
   ASSERT_TRUE(session_.WaitForText(9, "Hit any key to return to system"))

@@ -2,7 +2,6 @@
 // one, termination in the middle of an endless read, and a file-size limit.
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/temp_folder.h"
 #include "pty_session.h"
 
 namespace tolvan {
@@ -44,24 +42,14 @@ std::string DefaultAnswers() {
   return answers;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Each test gets a folder with "cd" as drive F: and "run" as the working
 // directory (drive C:, where F.DIR is written).
 class HostileIndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (fs::temp_directory_path() / "tolvan_memory_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     fs::create_directory(cd());
     fs::create_directory(run());
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   fs::path cd() const { return folder_ / "cd"; }
   fs::path run() const { return folder_ / "run"; }
@@ -92,7 +80,8 @@ class HostileIndexTest : public ::testing::Test {
     return session_->ChildUsage() ? session_->ChildUsage()->ru_maxrss : -1;
   }
 
-  fs::path folder_;
+  const TempFolder scratch_{"tolvan-memory"};
+  const fs::path folder_ = scratch_.path();
   std::unique_ptr<PtySession> session_ = std::make_unique<PtySession>();
 };
 
@@ -135,7 +124,7 @@ TEST_F(HostileIndexTest, MemoryStaysFlatOnALargeIndex) {
   std::fclose(out);
   const long large = PeakKib(20000);
   // Read to the last line, which leaves no entry.
-  const std::string output = ReadFile(run() / "F.DIR");
+  const std::string output = FileBytes(run() / "F.DIR");
   EXPECT_TRUE(output.ends_with("\r\nPATH[" +
                                std::to_string(1 + (200u << 20) / section.size()) +
                                "]: F:\\BIG\r\n"))
@@ -209,7 +198,7 @@ TEST_F(HostileIndexTest, TerminationEndsAnEndlessRead) {
     ExpectCleanEnd(ExitResult::Exited(128 + c.signal), 2000);
     EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(500));
     EXPECT_EQ(session_->RowText(9), "           Line: 0");
-    EXPECT_EQ(ReadFile(run() / "F.DIR"), kHeader);
+    EXPECT_EQ(FileBytes(run() / "F.DIR"), kHeader);
   }
 }
 
@@ -234,8 +223,8 @@ TEST_F(HostileIndexTest, FileSizeLimitIsADiskFull) {
       << session_->ScreenText();
   session_->Send("\r");
   ExpectCleanEnd(ExitResult::Exited(0), PtySession::kTimeoutMs);
-  const std::string expected = ReadFile(kExpectedSample);
-  const std::string written = ReadFile(run() / "F.DIR");
+  const std::string expected = FileBytes(kExpectedSample);
+  const std::string written = FileBytes(run() / "F.DIR");
   ASSERT_GT(expected.size(), 1024u);
   EXPECT_TRUE(written == expected.substr(0, 1024))
       << written.size() << " bytes written";

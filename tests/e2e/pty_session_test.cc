@@ -2,15 +2,15 @@
 #include "pty_session.h"
 
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "kit/temp_folder.h"
 
 namespace tolvan {
 namespace {
@@ -92,22 +92,19 @@ TEST(PtySessionTest, TermiosDifferenceIsDescribed) {
 }
 
 TEST(PtySessionTest, GivesEnvironmentDirectoryAndSize) {
-  std::string folder =
-      (std::filesystem::temp_directory_path() / "pty_session_XXXXXX").string();
-  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const TempFolder folder("pty-session");
   SessionOptions options = Shell(
       "printf '%s|%s|%s|%s|%s' \"$TERM\" \"$LC_ALL\" \"$TOLVAN_DRIVE_F\" "
       "\"$(pwd)\" \"$(stty size)\"");
   options.env = {"TOLVAN_DRIVE_F=/cd", "LC_ALL=C"};
-  options.cwd = folder;
+  options.cwd = folder.str();
   options.rows = 20;
   options.columns = 100;
   PtySession session;
   ASSERT_TRUE(session.Start(options));
   EXPECT_EQ(session.WaitExit(), ExitResult::Exited(0));
   EXPECT_EQ(session.RowText(1),
-            "xterm-256color|C|/cd|" + folder + "|20 100");
-  rmdir(folder.c_str());
+            "xterm-256color|C|/cd|" + folder.str() + "|20 100");
 }
 
 TEST(PtySessionTest, ReportsExitStatusAndSignals) {

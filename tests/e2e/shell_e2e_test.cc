@@ -3,7 +3,6 @@
 // reading, no terminal at all, and the order of the way out.
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,7 +11,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/temp_folder.h"
 #include "pty_session.h"
 
 namespace tolvan {
@@ -35,19 +34,8 @@ constexpr char kPause[] = "Press <Return> when ready...";
 constexpr char kFirstQuestion[] = "Enter CD-ROM drive letter? [F]?";
 constexpr char kPrompt[] = "shell>";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class ShellE2eTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = (std::filesystem::temp_directory_path() / "shell_e2e_XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder_.data()), nullptr);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   SessionOptions Options(std::vector<std::string> argv) {
     SessionOptions options;
     options.argv = std::move(argv);
@@ -107,6 +95,15 @@ class ShellE2eTest : public ::testing::Test {
     });
   }
 
+  // The program has ended with status 0, the shell prompts below `row`, and
+  // the shell's modes are those saved in "before".
+  void ExpectShellAsBefore(int row, const std::string& marker) {
+    ASSERT_TRUE(WaitForPromptBelow(row)) << session_->ScreenText();
+    RunInShell("echo status=$?; stty -a > after", marker);
+    EXPECT_TRUE(AnyRowHas("status=0")) << session_->ScreenText();
+    EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+  }
+
   bool StartShell() {
     SessionOptions options = Options({"/bin/bash", "--norc", "--noprofile", "-i"});
     options.env.push_back(std::string("PS1=") + kPrompt + " ");
@@ -114,7 +111,8 @@ class ShellE2eTest : public ::testing::Test {
     return session_->WaitForText(1, kPrompt);
   }
 
-  std::string folder_;
+  const TempFolder scratch_{"shell-e2e"};
+  const std::string folder_ = scratch_.str();
   std::unique_ptr<PtySession> session_ = std::make_unique<PtySession>();
 };
 
@@ -151,7 +149,7 @@ TEST_F(ShellE2eTest, StoppedAndContinuedUnderAShell) {
       session_->Send("bg\r");
       session_->Pump(500);
       RunInShell("stty -a > during", "m3");
-      EXPECT_EQ(ReadFile(folder_ + "/during"), ReadFile(folder_ + "/before"));
+      EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
     }
     session_->WipeScreen();
     session_->Send("fg\r");
@@ -161,10 +159,7 @@ TEST_F(ShellE2eTest, StoppedAndContinuedUnderAShell) {
     session_->Send("\r");
     ASSERT_TRUE(WaitForQuestion(9, "Input file?")) << session_->ScreenText();
     BreakOut();
-    ASSERT_TRUE(WaitForPromptBelow(10)) << session_->ScreenText();
-    RunInShell("echo status=$?; stty -a > after", "m2");
-    EXPECT_TRUE(AnyRowHas("status=0")) << session_->ScreenText();
-    EXPECT_EQ(ReadFile(folder_ + "/after"), ReadFile(folder_ + "/before"));
+    ExpectShellAsBefore(10, "m2");
   }
 }
 
@@ -176,21 +171,18 @@ TEST_F(ShellE2eTest, StartedInTheBackgroundWaitsForTheForeground) {
   session_->Send(std::string(kProgram) + " &\r");
   session_->Pump(800);
   RunInShell("jobs > jobs", "m2");
-  EXPECT_NE(ReadFile(folder_ + "/jobs").find("Stopped"), std::string::npos)
-      << ReadFile(folder_ + "/jobs");
+  EXPECT_NE(FileBytes(folder_ + "/jobs").find("Stopped"), std::string::npos)
+      << FileBytes(folder_ + "/jobs");
   EXPECT_FALSE(AnyRowHas("Press <Return>")) << session_->ScreenText();
   RunInShell("stty -a > during", "m3");
-  EXPECT_EQ(ReadFile(folder_ + "/during"), ReadFile(folder_ + "/before"));
+  EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
 
   session_->Send("fg\r");
   ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
   session_->Send("\r");
   ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
   BreakOut();
-  ASSERT_TRUE(WaitForPromptBelow(9)) << session_->ScreenText();
-  RunInShell("echo status=$?; stty -a > after", "m4");
-  EXPECT_TRUE(AnyRowHas("status=0")) << session_->ScreenText();
-  EXPECT_EQ(ReadFile(folder_ + "/after"), ReadFile(folder_ + "/before"));
+  ExpectShellAsBefore(9, "m4");
 }
 
 // The application keypad is on while the program runs, so keypad Enter ends
@@ -240,7 +232,7 @@ TEST_F(ShellE2eTest, ProgressLinesShowBeforeTheIndexIsRead) {
   EXPECT_TRUE(session_->WaitForText(8, "Processing file:")) << session_->ScreenText();
   EXPECT_TRUE(session_->WaitForText(9, "Line:")) << session_->ScreenText();
 
-  std::string index = ReadFile(kSampleIndex);
+  std::string index = FileBytes(kSampleIndex);
   std::thread writer([&] {
     EXPECT_EQ(write(fifo, index.data(), index.size()), static_cast<ssize_t>(index.size()));
     close(fifo);
@@ -250,7 +242,7 @@ TEST_F(ShellE2eTest, ProgressLinesShowBeforeTheIndexIsRead) {
   ASSERT_TRUE(reported) << session_->ScreenText();
   session_->Send("\r");
   EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(0)) << session_->ScreenText();
-  EXPECT_EQ(ReadFile(folder_ + "/F.DIR"), ReadFile(kExpectedSample));
+  EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
 }
 
 // A terminal that stops reading (a stopped multiplexer, a hung ssh) leaves
@@ -327,8 +319,8 @@ Detached RunDetached(const std::string& folder, const std::optional<std::string>
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
-  result.out = ReadFile(folder + "/log.txt");
-  result.err = ReadFile(folder + "/err.txt");
+  result.out = FileBytes(folder + "/log.txt");
+  result.err = FileBytes(folder + "/err.txt");
   return result;
 }
 
@@ -337,7 +329,7 @@ Detached RunDetached(const std::string& folder, const std::optional<std::string>
 TEST_F(ShellE2eTest, WithoutAnyTerminalTheRunConverts) {
   Detached run = RunDetached(folder_, std::string(13, '\n'));
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(ReadFile(folder_ + "/F.DIR"), ReadFile(kExpectedSample));
+  EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
   EXPECT_NE(run.out.find("Processing file: "), std::string::npos) << run.out;
   EXPECT_EQ(run.err, "");
 }

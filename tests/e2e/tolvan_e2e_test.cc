@@ -3,14 +3,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -20,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/temp_folder.h"
 #include "pty_session.h"
 
 namespace tolvan {
@@ -58,22 +56,10 @@ std::string Trimmed(const std::string& prompt) {
   return prompt.substr(0, prompt.find_last_not_of(' ') + 1);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Each run gets a fresh working directory as drive C: and the sample CD-ROM
 // root as drive F:.
 class TolvanE2eTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = (std::filesystem::temp_directory_path() / "tolvan_e2e_XXXXXX")
-                  .string();
-    ASSERT_NE(mkdtemp(folder_.data()), nullptr);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   bool Start(std::vector<std::string> env = {},
              std::optional<std::string> pipedInput = std::nullopt) {
     SessionOptions options;
@@ -150,11 +136,20 @@ class TolvanE2eTest : public ::testing::Test {
     return text;
   }
 
-  std::string OutputFile(const std::string& name = "F.DIR") {
-    return ReadFile(folder_ + "/" + name);
+  // Return at the final pause: the run ends normally and the import file is
+  // the sample's.
+  void EndWithTheSampleOutput() {
+    session_->Send("\r");
+    ExpectCleanEnd(0);
+    EXPECT_EQ(OutputFile(), FileBytes(kExpectedSample));
   }
 
-  std::string folder_;
+  std::string OutputFile(const std::string& name = "F.DIR") {
+    return FileBytes(folder_ + "/" + name);
+  }
+
+  const TempFolder scratch_{"tolvan-e2e"};
+  const std::string folder_ = scratch_.str();
   std::unique_ptr<PtySession> session_ = std::make_unique<PtySession>();
 };
 
@@ -162,78 +157,52 @@ class TolvanE2eTest : public ::testing::Test {
 
 class TolvanTitleScreenTest : public TolvanE2eTest {};
 
-TEST_F(TolvanTitleScreenTest, BandBoxAndTextsInTheirCellsAndColours) {
+// The title screen on a real terminal: each code page 437 glyph it uses as
+// its character, the PC colours, the texts on their rows, and the top kept
+// after the pause. The picture cell by cell is the unit tests' to pin.
+TEST_F(TolvanTitleScreenTest, ShowsOnTheTerminalAndItsTopStaysAfterThePause) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(WaitForPause(19)) << session_->ScreenText();
 
-  auto glyphAt = [&](int row, int column) -> char32_t {
-    const bool box = row >= 2 && row <= 4 && column >= 5 && column <= 76;
-    const bool shadow = (row == 5 && column >= 7 && column <= 78) ||
-                        (row >= 3 && row <= 4 && column >= 77 && column <= 78);
-    if (shadow) return U'\u2591';
-    if (!box) return U'\u2592';
-    if (row == 3) return column == 5 || column == 76 ? U'\u2551' : 0;
-    if (column == 5) return row == 2 ? U'\u2554' : U'\u255A';
-    if (column == 76) return row == 2 ? U'\u2557' : U'\u255D';
-    return U'\u2550';
+  struct Glyph {
+    const char* name;
+    int row, column;
+    char32_t glyph;
+  } glyphs[] = {
+      {"band", 1, 1, U'\u2592'},         {"band beside the box", 3, 4, U'\u2592'},
+      {"top left", 2, 5, U'\u2554'},     {"top edge", 2, 40, U'\u2550'},
+      {"top right", 2, 76, U'\u2557'},   {"left edge", 3, 5, U'\u2551'},
+      {"bottom left", 4, 5, U'\u255A'},  {"bottom right", 4, 76, U'\u255D'},
+      {"right shadow", 3, 77, U'\u2591'}, {"bottom shadow", 5, 7, U'\u2591'},
+      {"band below the box", 6, 80, U'\u2592'},
   };
-  for (int row = 1; row <= 6; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      char32_t expected = glyphAt(row, column);
-      if (expected == 0) continue;  // inside the box: blanks and the title
-      if (session_->CellGlyph(row, column) != expected) {
-        ADD_FAILURE() << "glyph at " << row << "," << column << "\n"
-                      << session_->ScreenText();
-        return;
-      }
-    }
-  }
-  for (int row = 2; row <= 4; ++row) {
-    for (int column = 5; column <= 76; ++column) {
-      if (session_->CellForeground(row, column) != 0 ||
-          session_->CellBackground(row, column) != 3) {
-        ADD_FAILURE() << "box colour at " << row << "," << column;
-        return;
-      }
-    }
+  for (const Glyph& g : glyphs) {
+    EXPECT_EQ(session_->CellGlyph(g.row, g.column), g.glyph) << g.name << "\n"
+                                                             << session_->ScreenText();
   }
   const std::string title =
       "TOLVAN V1.0b -- Trevanic Software's \"00_Index\" Converter";
   EXPECT_EQ(Cells(3, 6, 75), std::string(7, ' ') + title + std::string(7, ' '))
       << "the title from column 13, blanks around it";
-
-  EXPECT_EQ(session_->RowText(7), "");
   EXPECT_EQ(session_->RowText(8),
             "This program reads the '00_Index.txt' file found in the root "
             "directory of");
-  EXPECT_EQ(session_->RowText(12), "into the new filebase.");
   EXPECT_EQ(session_->RowText(14),
             "     Note:  Press <Return> on queries to accept the bracketed "
             "[defaults].");
   struct Colour {
     const char* name;
-    int row, column, foreground;
+    int row, column, foreground, background;
   } colours[] = {
-      {"description", 8, 1, 7}, {"note", 14, 6, 14}, {"first contact", 16, 9, 11},
-      {"second contact", 17, 9, 11}, {"pause", 19, 1, 7},
+      {"box", 3, 40, 0, 3},         {"description", 8, 1, 7, 0}, {"note", 14, 6, 14, 0},
+      {"contact", 16, 9, 11, 0},    {"pause", 19, 1, 7, 0},
   };
   for (const Colour& colour : colours) {
     SCOPED_TRACE(colour.name);
     EXPECT_EQ(session_->CellForeground(colour.row, colour.column), colour.foreground);
-    EXPECT_EQ(session_->CellBackground(colour.row, colour.column), 0);
+    EXPECT_EQ(session_->CellBackground(colour.row, colour.column), colour.background);
   }
-  for (int row : {16, 17}) {
-    SCOPED_TRACE("contact row " + std::to_string(row));
-    std::string text = session_->RowText(row);
-    EXPECT_EQ(text.rfind(std::string(8, ' ') + "[", 0), 0u) << text;
-    EXPECT_EQ(text.back(), ']') << text;
-  }
-  for (int row : {13, 15, 18}) EXPECT_EQ(session_->RowText(row), "") << row;
-}
 
-TEST_F(TolvanTitleScreenTest, PauseBlanksTheWorkingAreaAndKeepsTheBox) {
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(WaitForPause(19)) << session_->ScreenText();
   std::vector<std::string> top;
   for (int row = 1; row <= 7; ++row) top.push_back(session_->RowText(row));
   session_->Send("\r");
@@ -248,19 +217,6 @@ TEST_F(TolvanTitleScreenTest, PauseBlanksTheWorkingAreaAndKeepsTheBox) {
 // --- Setup dialogue ---------------------------------------------------------
 
 class TolvanDialogueTest : public TolvanE2eTest {};
-
-TEST_F(TolvanDialogueTest, EveryQuestionOnItsRowWithItsDefault) {
-  ASSERT_TRUE(Start());
-  PassTitle();
-  for (int question = 1; question <= kQuestions; ++question) {
-    ASSERT_TRUE(WaitForQuestion(question)) << session_->ScreenText();
-    EXPECT_EQ(session_->RowText(QuestionRow(question)), Trimmed(Prompt(question)));
-    session_->Send("\r");
-  }
-  ASSERT_TRUE(WaitForPause(22)) << session_->ScreenText();
-  session_->Send("\r");
-  ExpectCleanEnd(0);
-}
 
 TEST_F(TolvanDialogueTest, DefaultsOfIndexAndOutputFollowTheDriveLetter) {
   ASSERT_TRUE(Start({std::string("TOLVAN_DRIVE_G=") + kSampleDir}));
@@ -281,41 +237,26 @@ TEST_F(TolvanDialogueTest, DefaultsOfIndexAndOutputFollowTheDriveLetter) {
 }
 
 // A rejected answer shows its message two rows below the question, which is
-// then asked again on its own row; a good answer moves on.
+// then asked again on its own row; a good answer moves on. Every check and
+// its message are the unit tests'; here the one whose message holds an
+// earlier answer.
 TEST_F(TolvanDialogueTest, RejectedAnswerShowsMessageAndAsksAgain) {
-  struct Case {
-    const char* name;
-    int question;
-    const char* answer;
-    const char* message;
-  } cases[] = {
-      {"letter not A to Z", 1, "7", "Not valid input."},
-      {"name start below 1", 3, "0", "Input out of range (use 1 thru 80)."},
-      {"name end past start + 12", 4, "14", "Input out of range."},
-      {"size start not a number", 5, "abc", "Input out of range (use 1 thru 80)."},
-      {"size end not after start", 6, "14", "Input out of range."},
-      {"description not after size", 7, "22", "Must be greater than 22."},
-      {"filebase above 255", 9, "256", "Input out of range (use 1 thru 255)."},
-      {"area not a letter", 10, "1", "Input out of range (use A thru Z)."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    session_ = std::make_unique<PtySession>();
-    ASSERT_TRUE(Start());
-    PassTitle();
-    for (int question = 1; question < c.question; ++question) Answer(question, "");
-    Answer(c.question, c.answer);
-    const int row = QuestionRow(c.question);
-    ASSERT_TRUE(session_->WaitForText(row + 2, c.message)) << session_->ScreenText();
-    EXPECT_EQ(session_->RowText(row + 2), c.message);
-    ASSERT_TRUE(WaitForQuestion(c.question)) << session_->ScreenText();
-    EXPECT_EQ(session_->RowText(row), Prompt(c.question) + c.answer)
-        << "the rejected answer stays until typed over";
-    session_->Send("\r");
-    ASSERT_TRUE(WaitForQuestion(c.question + 1)) << session_->ScreenText();
-    session_->Kill(SIGTERM);
-    session_->WaitExit();
-  }
+  constexpr int kQuestion = 7;
+  ASSERT_TRUE(Start());
+  PassTitle();
+  for (int question = 1; question < kQuestion; ++question) Answer(question, "");
+  Answer(kQuestion, "22");
+  const int row = QuestionRow(kQuestion);
+  ASSERT_TRUE(session_->WaitForText(row + 2, "Must be greater than 22."))
+      << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(row + 2), "Must be greater than 22.");
+  ASSERT_TRUE(WaitForQuestion(kQuestion)) << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(row), Prompt(kQuestion) + "22")
+      << "the rejected answer stays until typed over";
+  session_->Send("\r");
+  ASSERT_TRUE(WaitForQuestion(kQuestion + 1)) << session_->ScreenText();
+  session_->Kill(SIGTERM);
+  session_->WaitExit();
 }
 
 // --- Progress and completion report ----------------------------------------
@@ -354,10 +295,7 @@ TEST_F(TolvanReportTest, SampleRunReportsCountersAndWritesTheImportFile) {
     EXPECT_EQ(session_->CellForeground(row, 1), 3) << "advice row " << row;
   }
   EXPECT_EQ(session_->CellForeground(22, 1), 7);
-
-  session_->Send("\r");
-  ExpectCleanEnd(0);
-  EXPECT_EQ(OutputFile(), ReadFile(kExpectedSample));
+  EndWithTheSampleOutput();
 }
 
 // --- Failure dispatch: back to the first question ---------------------------
@@ -402,9 +340,7 @@ TEST_F(TolvanE2eTest, FailedOpenLeadsBackToTheFirstQuestion) {
     AcceptDefaults(1);
     ASSERT_TRUE(WaitForPause(22)) << session_->ScreenText();
     EXPECT_EQ(session_->RowText(9), "Finished writing file 'F.DIR'");
-    session_->Send("\r");
-    ExpectCleanEnd(0);
-    EXPECT_EQ(OutputFile(), ReadFile(kExpectedSample));
+    EndWithTheSampleOutput();
   }
 }
 
@@ -483,7 +419,7 @@ TEST_F(TolvanE2eTest, TerminationSignalEndsTheRunAndKeepsTheOutput) {
     session_->Kill(c.signal);
     ExpectCleanEnd(128 + c.signal);
     if (c.atFinalPause) {
-      EXPECT_EQ(OutputFile(), ReadFile(kExpectedSample));
+      EXPECT_EQ(OutputFile(), FileBytes(kExpectedSample));
     }
   }
 }
@@ -516,7 +452,7 @@ TEST_F(TolvanE2eTest, WholeRunWithPipedAnswersWritesTheImportFile) {
     for (int line = 0; line < kQuestions + 2; ++line) answers += lineEnd;
     ASSERT_TRUE(Start({}, answers));
     ExpectCleanEnd(0);
-    EXPECT_EQ(OutputFile(), ReadFile(kExpectedSample));
+    EXPECT_EQ(OutputFile(), FileBytes(kExpectedSample));
   }
 }
 
@@ -554,8 +490,8 @@ Captured RunCaptured(const std::string& folder, const std::vector<std::string>& 
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
-  result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
+  result.out = FileBytes(outPath);
+  result.err = FileBytes(errPath);
   return result;
 }
 

@@ -32,9 +32,9 @@
 #include "base/failure.h"
 #include "console/answer_cleanup.h"
 #include "console/answer_input.h"
-#include "console/fake_keys.h"
 #include "console/fake_terminal.h"
 #include "console/screen.h"
+#include "kit/ending_keys.h"
 
 namespace {
 
@@ -54,19 +54,6 @@ void Expect(bool condition, const char* what) {
 }
 
 struct Exited {};
-
-/// Scripted keys that end with 62, as a terminal that has gone away, and
-/// check the editor each time it waits.
-class EndingKeys : public FakeKeys {
- public:
-  Key ReadKey() override {
-    if (keysLeft() == 0) {
-      if (onWait) onWait();
-      Raise(FailureCode::kInputPastEndOfFile);
-    }
-    return FakeKeys::ReadKey();
-  }
-};
 
 class Session {
  public:
