@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "console/fake_keys.h"
-#include "converter/fake_run.h"
 #include "converter/program_flow.h"
 #include "files/channels.h"
 #include "files/fake_fault_host.h"
 #include "files/posix_host.h"
+#include "kit/fake_run.h"
 
 namespace tolvan {
 namespace {
@@ -84,27 +84,12 @@ int PathLineNumber(int section) { return 1 + (section - 1) * kLinesPerSection; }
 std::string Line(int count) { return "           Line: " + std::to_string(count); }
 std::string Error(int number) { return "Error " + std::to_string(number); }
 
-void ExpectRows(const ScreenRows& shown, int first, const std::vector<std::string>& rows) {
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(shown[first + i], rows[i]) << "row " << first + i;
-  }
-}
-
 // A run over a scratch folder: F: holds the index, C: (current) the output.
 struct DiskRun {
   explicit DiskRun(const fs::path& root)
       : disk({{'C', (root / "c").string()}, {'F', (root / "f").string()}}, 'C') {}
 
-  // RunConverter; a run that wants more keys than scripted fails the test.
-  int Go() {
-    ProgramParts parts = run.Parts();
-    try {
-      return RunConverter(parts);
-    } catch (const ScriptEnded&) {
-      ADD_FAILURE() << "the run asked for more keys than scripted";
-      return -1;
-    }
-  }
+  int Go() { return run.Go(); }
 
   PosixHost disk;
   FaultHost host{disk};

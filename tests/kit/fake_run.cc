@@ -1,5 +1,5 @@
 // The converter run of the tests.
-#include "converter/fake_run.h"
+#include "kit/fake_run.h"
 
 #include "base/failure.h"
 
@@ -14,28 +14,9 @@ Key RunKeys::ReadKey() {
   }
 }
 
-namespace {
-
-AnswerHooks MakeHooks(HostRun& run) {
-  AnswerHooks hooks;
-  hooks.closeChannels = [&run] {
-    run.hookEvents.push_back("close");
-    try {
-      run.channels.CloseAll();
-    } catch (const Failure&) {
-    }
-  };
-  hooks.exitProgram = [&run](int status) {
-    run.hookEvents.push_back("exit " + std::to_string(status));
-    throw ProgramExited{status};
-  };
-  return hooks;
-}
-
-}  // namespace
-
-HostRun::HostRun(Host& host)
-    : channels(host), input(screen, keys, MakeHooks(*this)) {
+HostRun::HostRun(Host& host, bool atTerminal)
+    : bothTerminals(atTerminal), channels(host),
+      input(screen, keys, AnswerHooks{atTerminal}) {
   keys.onWait = [this] {
     waits.push_back(Rows());
     openAtWaits.push_back(OpenChannels());
@@ -58,7 +39,7 @@ HostRun& HostRun::Wait() {
   return *this;
 }
 
-ProgramParts HostRun::Parts(bool bothTerminals) {
+ProgramParts HostRun::Parts() {
   return ProgramParts{screen, input, channels, bothTerminals, [this] { ++pauses; }};
 }
 
