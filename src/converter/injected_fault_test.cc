@@ -42,20 +42,6 @@ constexpr int kSections = 12;
 constexpr int kFilesPerSection = 4;
 constexpr int kLinesPerSection = kFilesPerSection + 5;
 
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
-// A file line in the default columns: name from 1, size ending in 22,
-// description from 33.
-std::string FileLine(const std::string& name, const std::string& size,
-                     const std::string& description) {
-  return name + std::string(13 - name.size(), ' ') +
-         std::string(9 - size.size(), ' ') + size + " 01-01-95 " + description;
-}
-
 std::string Section(int section) {
   const std::string s = std::to_string(section);
   std::vector<std::string> lines = {"PATH: \\DIR" + s + "\\", "",

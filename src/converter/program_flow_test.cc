@@ -17,12 +17,6 @@
 namespace tolvan {
 namespace {
 
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
 // Two files in one section; the first with a continuation line, the second
 // with a description that starts with a digit.
 const std::string kIndex = Crlf({
@@ -100,15 +94,6 @@ struct Flow : FakeRun {
     return *this;
   }
 };
-
-// A file line with its name from column 1, its size ending in column 22 and
-// its description from column 33, as the default settings expect.
-std::string FileLine(const std::string& name, const std::string& size,
-                     const std::string& description) {
-  std::string line = name + std::string(12 - name.size(), ' ') + " ";
-  line += std::string(9 - size.size(), ' ') + size + " 01-01-95 " + description;
-  return line;
-}
 
 TEST(ProgramFlowTest, CompletedRun) {
   Flow run;

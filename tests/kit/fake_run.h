@@ -35,6 +35,14 @@ class RunKeys : public FakeKeys {
 /// The 25 rows of the screen, trimmed at the right; index 0 is unused.
 using ScreenRows = std::array<std::string, kScreenRows + 1>;
 
+/// The lines, each ended by CR LF, as index and output files hold them.
+std::string Crlf(const std::vector<std::string>& lines);
+
+/// An index file line for the default settings: the name from column 1, the
+/// size ending in column 22, a date, the description from column 33.
+std::string FileLine(const std::string& name, const std::string& size,
+                     const std::string& description);
+
 /// Expects rows `first`, `first` + 1, ... of `shown` to read `rows`.
 inline void ExpectRows(const ScreenRows& shown, int first,
                        const std::vector<std::string>& rows) {
