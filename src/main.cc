@@ -81,10 +81,7 @@ int Run() {
   ConsoleSession console;
   Screen& screen = console.screen();
 
-  AnswerHooks hooks;
-  hooks.bothTerminals = console.bothTerminals();
-  AnswerInput input(screen, console.keys(), hooks);
-
+  AnswerInput input(screen, console.keys(), AnswerHooks{console.bothTerminals()});
   ProgramParts parts{screen, input, channels, console.bothTerminals(),
                      [] { std::this_thread::sleep_for(kPause); }};
 

@@ -63,6 +63,8 @@ class Run {
       if (next.step == Next::kEndSequence) next = EndSequence();
       return next.status;
     } catch (const BreakRequested&) {
+      // At any answer: the title's pause, the dialogue, the dispatch's pause
+      // or the end sequence's.
       return EndAfterBreak();
     }
   }

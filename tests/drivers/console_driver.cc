@@ -116,9 +116,7 @@ int Run(const Scenario& scenario) {
   InstallSignalHandlers();
   ConsoleSession console;
   Screen& screen = console.screen();
-  AnswerHooks hooks;
-  hooks.bothTerminals = console.bothTerminals();
-  AnswerInput input(screen, console.keys(), hooks);
+  AnswerInput input(screen, console.keys(), AnswerHooks{console.bothTerminals()});
   Console parts{screen, input};
   try {
     try {
