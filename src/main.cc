@@ -81,14 +81,14 @@ int Run() {
   ConsoleSession console;
   Screen& screen = console.screen();
 
-  AnswerHooks hooks;
-  hooks.closeChannels = [&channels] { CloseQuietly(channels); };
-  hooks.exitProgram = [&console](int status) { console.End(status); };
-  hooks.bothTerminals = console.bothTerminals();
-  AnswerInput input(screen, console.keys(), hooks);
-
-  ProgramParts parts{screen, input, channels, hooks.bothTerminals,
+  AnswerInput input(screen, console.keys(), AnswerHooks{console.bothTerminals()});
+  ProgramParts parts{screen, input, channels, console.bothTerminals(),
                      [] { std::this_thread::sleep_for(kPause); }};
+
+  // Every way out of the run ends here: the normal end, a break at an answer
+  // and an unhandled failure return their status with the channels closed;
+  // a termination signal and a fault of the program leave them open. The
+  // channels are always closed before the terminal is put back.
   int status = kExitUnhandled;
   try {
     status = RunConverter(parts);

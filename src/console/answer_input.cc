@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 #include <utility>
 
@@ -207,7 +206,7 @@ EditOutcome EditKey(LineEdit& edit, const Key& key) {
 }  // namespace
 
 AnswerInput::AnswerInput(Screen& screen, KeySource& keys, AnswerHooks hooks)
-    : screen_(screen), keys_(keys), hooks_(std::move(hooks)) {}
+    : screen_(screen), keys_(keys), hooks_(hooks) {}
 
 std::string AnswerInput::AskAnswer(std::string_view prompt) {
   return Ask(prompt, true);
@@ -286,7 +285,10 @@ void AnswerInput::Break() {
   screen_.PlaceCursor(end.row, end.column);
   keys_.DiscardTypeAhead();
   screen_.WriteText("*Break*");
-  if (hooks_.closeChannels) hooks_.closeChannels();
+  throw BreakRequested{};
+}
+
+void AnswerInput::FinishBreak() {
   if (hooks_.bothTerminals) {
     screen_.LineEnd();
     screen_.WriteText("Hit any key to return to system");
@@ -302,8 +304,6 @@ void AnswerInput::Break() {
     screen_.LineEnd();
   }
   screen_.Flush();
-  if (hooks_.exitProgram) hooks_.exitProgram(0);
-  std::exit(0);
 }
 
 Key AnswerInput::NextKey() {

@@ -1,11 +1,10 @@
 // Answer input: a prompt, one line typed and edited with the line editor,
-// and the cleaned answer; Break ends the program from here.
+// and the cleaned answer; a break hands the end of the run to the caller.
 #ifndef TOLVAN_CONSOLE_ANSWER_INPUT_H_
 #define TOLVAN_CONSOLE_ANSWER_INPUT_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,16 +13,16 @@
 
 namespace tolvan {
 
-/// What a break needs from the rest of the program.
+/// What the answer input needs to know of the process.
 struct AnswerHooks {
-  /// Closes every open channel as the normal end does.
-  std::function<void()> closeChannels;
-  /// Ends the process (std::exit in the program; tests throw). Without a
-  /// hook, or when it returns, the process ends with std::exit.
-  std::function<void(int status)> exitProgram;
   /// Standard input and output are both the terminal.
   bool bothTerminals = false;
 };
+
+/// Thrown by AskAnswer and AskAnswerPlain at a break, once "*Break*" is on
+/// the screen. The run ends with status 0: the caller closes its channels,
+/// then calls FinishBreak.
+struct BreakRequested {};
 
 /// The longest answer line, in characters.
 inline constexpr std::size_t kMaxAnswerLength = 255;
@@ -57,13 +56,21 @@ class AnswerInput {
   /// Writes `prompt` at the cursor (no fit rule) and "? ", then edits one
   /// line and returns its cleaned answer; a line that cleans up to no
   /// answer gets "Redo from start" and is asked again. Leaves the cursor at
-  /// column 1 of the row below the edit position's row, hidden. Does not
-  /// return on Break (hooks.exitProgram(0), also when the keys end during
-  /// the break's wait for a key); raises 62 when the keys end while a line
-  /// is edited.
+  /// column 1 of the row below the edit position's row, hidden. Throws
+  /// BreakRequested at a break (the line shown to its end, keys typed ahead
+  /// discarded, "*Break*" after it); raises 62 when the keys end while a
+  /// line is edited.
   std::string AskAnswer(std::string_view prompt);
   /// The same without the "? ".
   std::string AskAnswerPlain(std::string_view prompt);
+
+  /// The rest of a break, after the caller has closed its channels: when
+  /// both standard input and output are the terminal, a line end, "Hit any
+  /// key to return to system", the half-second pause, keys typed ahead
+  /// discarded, a wait for one key and a line end; then everything shown
+  /// reaches the terminal. Keys that end during the wait (62) count as the
+  /// key; a termination signal noticed there propagates as Terminated.
+  void FinishBreak();
 
   /// Flushes the screen and waits for one key, whatever it is.
   void WaitForAnyKey();
@@ -83,6 +90,8 @@ class AnswerInput {
   /// Enter: the display brought to the end of the line, then a line end
   /// counted from the edit position's row.
   std::string FinishLine();
+  /// Brings the display to the end of the line, writes "*Break*" and
+  /// throws BreakRequested.
   [[noreturn]] void Break();
   /// Does on the screen what an editing operation asked for.
   void Show(EditOutcome outcome);

@@ -18,20 +18,8 @@ namespace {
 
 constexpr Key kEnterKey = CharKey(13);
 
-struct Exited {
-  int status;
-};
-
 class AnswerInputTest : public ::testing::Test {
  protected:
-  AnswerInputTest() {
-    hooks_.closeChannels = [this] { events_.push_back("close"); };
-    hooks_.exitProgram = [this](int status) {
-      events_.push_back("exit " + std::to_string(status));
-      throw Exited{status};
-    };
-  }
-
   AnswerInput MakeInput() { return AnswerInput(screen_, keys_, hooks_); }
 
   /// The cursor where the editor waits for its next key, and its shape.
@@ -74,7 +62,6 @@ class AnswerInputTest : public ::testing::Test {
   Screen screen_{terminal_};
   FakeKeys keys_;
   AnswerHooks hooks_;
-  std::vector<std::string> events_;
   std::vector<Wait> waits_;
 };
 
@@ -395,14 +382,13 @@ TEST_F(AnswerInputTest, BreakAtTheTerminal) {
   keys_.Type("ab").Press(SpecialKey(KeyCode::kHome)).Press(CharKey(3)).Type("zz");
   keys_.Pause().Type("k");
   auto input = MakeInput();
-  try {
-    input.AskAnswer("Enter CD-ROM drive letter? [F]");
-    FAIL() << "AskAnswer returned";
-  } catch (const Exited& exited) {
-    EXPECT_EQ(exited.status, 0);
-  }
-  EXPECT_EQ(events_, (std::vector<std::string>{"close", "exit 0"}));
+  EXPECT_THROW(input.AskAnswer("Enter CD-ROM drive letter? [F]"), BreakRequested);
   EXPECT_EQ(terminal_.RowTrimmed(8), "Enter CD-ROM drive letter? [F]? ab*Break*");
+  // The caller closes its files before the break's last wait.
+  EXPECT_EQ(terminal_.RowTrimmed(9), "");
+  EXPECT_EQ(keys_.keysLeft(), 1u);
+
+  input.FinishBreak();
   EXPECT_EQ(terminal_.RowTrimmed(9), "Hit any key to return to system");
   EXPECT_EQ(screen_.row(), 10);
   EXPECT_EQ(keys_.discards(), 2);
@@ -424,13 +410,8 @@ TEST_F(AnswerInputTest, BreakEndsTheRunWhenTheKeyboardGoesDuringItsWait) {
   EndingKeys keys;
   keys.Type("ab").Press(CharKey(3));
   AnswerInput input(screen_, keys, hooks_);
-  try {
-    input.AskAnswerPlain("");
-    FAIL() << "AskAnswerPlain returned";
-  } catch (const Exited& exited) {
-    EXPECT_EQ(exited.status, 0);
-  }
-  EXPECT_EQ(events_, (std::vector<std::string>{"close", "exit 0"}));
+  EXPECT_THROW(input.AskAnswerPlain(""), BreakRequested);
+  EXPECT_NO_THROW(input.FinishBreak());
   EXPECT_EQ(terminal_.RowTrimmed(2), "Hit any key to return to system");
 }
 
@@ -441,10 +422,9 @@ TEST_F(AnswerInputTest, BreakWithoutTerminalsEndsAfterTheText) {
     Screen screen(terminal);
     FakeKeys keys;
     keys.Type("abc").Press(breakKey).Type("zz").Pause().Type("k");
-    events_.clear();
     AnswerInput input(screen, keys, hooks_);
-    EXPECT_THROW(input.AskAnswerPlain(""), Exited);
-    EXPECT_EQ(events_, (std::vector<std::string>{"close", "exit 0"}));
+    EXPECT_THROW(input.AskAnswerPlain(""), BreakRequested);
+    input.FinishBreak();
     EXPECT_EQ(terminal.RowTrimmed(1), "abc*Break*");
     EXPECT_EQ(terminal.RowTrimmed(2), "");
     EXPECT_EQ(keys.keysLeft(), 1u);

@@ -20,17 +20,6 @@
 #include "console/tty_keys.h"
 
 namespace tolvan {
-namespace {
-
-// The session the exit-time restore puts back (the process may end by
-// std::exit from deep inside the run, without unwinding).
-ConsoleSession* liveSession = nullptr;
-
-void RestoreAtExit() {
-  if (liveSession != nullptr) liveSession->Restore();
-}
-
-}  // namespace
 
 ConsoleSession::ConsoleSession() {
   int streamFd = StdoutIsTerminal() ? -1 : STDOUT_FILENO;
@@ -71,19 +60,9 @@ ConsoleSession::ConsoleSession() {
     keys_ = std::make_unique<PipeKeys>(STDIN_FILENO, screen_.get());
   }
   bothTerminals_ = StdinIsTerminal() && StdoutIsTerminal();
-
-  static bool atexitRegistered = false;
-  liveSession = this;
-  if (!atexitRegistered) {
-    atexitRegistered = true;
-    std::atexit(RestoreAtExit);
-  }
 }
 
-ConsoleSession::~ConsoleSession() {
-  Restore();
-  if (liveSession == this) liveSession = nullptr;
-}
+ConsoleSession::~ConsoleSession() { Restore(); }
 
 void ConsoleSession::ServiceSignals() {
   bool repaint = TakeResize();

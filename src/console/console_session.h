@@ -24,8 +24,8 @@ class ConsoleSession {
   /// typed before that (a Return stays a Return), asks the terminal's cursor
   /// and asks for the application keypad. Keys come from the terminal when
   /// standard input is one and from standard input's bytes otherwise.
-  /// Without any terminal the screen is kept in memory only. Every way out
-  /// of the process, std::exit included, restores the terminal.
+  /// Without any terminal the screen is kept in memory only. End,
+  /// EndWithMessage and the destructor restore the terminal.
   ConsoleSession();
   ~ConsoleSession();
   ConsoleSession(const ConsoleSession&) = delete;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/fake_run.h"
+#include "kit/fake_run.h"
 
 namespace tolvan {
 namespace {
@@ -25,13 +25,6 @@ void FillScreen(FakeRun& run) {
   for (int row = 1; row <= 24; ++row) {
     run.screen.MoveCursor(row, 1);
     run.screen.PutText("left over " + std::to_string(row));
-  }
-}
-
-void ExpectRows(const FakeRun& run, int first, const std::vector<std::string>& rows) {
-  const ScreenRows shown = run.Rows();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(shown[first + i], rows[i]) << "row " << first + i;
   }
 }
 
@@ -69,8 +62,8 @@ TEST(CompletionReportTest, RowsForCounters) {
     };
     expected.insert(expected.end(), kAdvice.begin(), kAdvice.end());
     for (int row = 21; row <= 24; ++row) expected.push_back("");
-    ExpectRows(run, 8, expected);
-    ExpectRows(run, 7, {"left over 7"});
+    ExpectRows(run.Rows(), 8, expected);
+    ExpectRows(run.Rows(), 7, {"left over 7"});
     EXPECT_EQ(run.screen.row(), 21);
     EXPECT_EQ(run.screen.column(), 1);
   }
@@ -126,7 +119,7 @@ TEST(CompletionReportTest, LongOutputPathMovesLaterRowsDown) {
     expected.insert(expected.end(), c.rows.begin(), c.rows.end());
     expected.insert(expected.end(), kAdvice.begin(), kAdvice.end());
     expected.push_back("");
-    ExpectRows(run, 7, expected);
+    ExpectRows(run.Rows(), 7, expected);
     EXPECT_EQ(run.screen.row(), 24);
   }
 }
@@ -139,7 +132,7 @@ TEST(CompletionReportTest, OutputPathOverEightyCharactersWraps) {
   // Both long pieces wrap onto a second row, so the advice ends three rows
   // past the working area and the screen has scrolled by three.
   EXPECT_EQ(run.terminal.scrolls, 3);
-  ExpectRows(run, 9 - 3,
+  ExpectRows(run.Rows(), 9 - 3,
              {"Finished writing file '", settings.outputPath.substr(0, 80),
               settings.outputPath.substr(80) + "'", "     Lines read: 1   [F:\\00_Index.txt]"});
 }

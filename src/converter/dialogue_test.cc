@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/fake_run.h"
+#include "kit/fake_run.h"
 
 namespace tolvan {
 namespace {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "console/fake_keys.h"
-#include "converter/fake_run.h"
 #include "converter/program_flow.h"
 #include "files/channels.h"
 #include "files/fake_fault_host.h"
 #include "files/posix_host.h"
+#include "kit/fake_run.h"
 #include "kit/temp_folder.h"
 
 namespace tolvan {
@@ -39,20 +39,6 @@ const std::vector<int> kBoth = {2, 3};
 constexpr int kSections = 12;
 constexpr int kFilesPerSection = 4;
 constexpr int kLinesPerSection = kFilesPerSection + 5;
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
-// A file line in the default columns: name from 1, size ending in 22,
-// description from 33.
-std::string FileLine(const std::string& name, const std::string& size,
-                     const std::string& description) {
-  return name + std::string(13 - name.size(), ' ') +
-         std::string(9 - size.size(), ' ') + size + " 01-01-95 " + description;
-}
 
 std::string Section(int section) {
   const std::string s = std::to_string(section);
@@ -82,27 +68,12 @@ int PathLineNumber(int section) { return 1 + (section - 1) * kLinesPerSection; }
 std::string Line(int count) { return "           Line: " + std::to_string(count); }
 std::string Error(int number) { return "Error " + std::to_string(number); }
 
-void ExpectRows(const ScreenRows& shown, int first, const std::vector<std::string>& rows) {
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(shown[first + i], rows[i]) << "row " << first + i;
-  }
-}
-
 // A run over a scratch folder: F: holds the index, C: (current) the output.
 struct DiskRun {
   explicit DiskRun(const fs::path& root)
       : disk({{'C', (root / "c").string()}, {'F', (root / "f").string()}}, 'C') {}
 
-  // RunConverter; a run that wants more keys than scripted fails the test.
-  int Go() {
-    ProgramParts parts = run.Parts();
-    try {
-      return RunConverter(parts);
-    } catch (const ScriptEnded&) {
-      ADD_FAILURE() << "the run asked for more keys than scripted";
-      return -1;
-    }
-  }
+  int Go() { return run.Go(); }
 
   PosixHost disk;
   FaultHost host{disk};

@@ -1,7 +1,6 @@
 // The order of the run's phases and what each kind of failure leads to.
 #include "converter/program_flow.h"
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -9,10 +8,10 @@
 #include "base/run_constants.h"
 #include "console/answer_input.h"
 #include "console/screen.h"
-#include "console/signals.h"
 #include "converter/completion_report.h"
 #include "converter/conversion.h"
 #include "converter/dialogue.h"
+#include "converter/progress_display.h"
 #include "converter/screen_routines.h"
 #include "converter/settings.h"
 #include "converter/title_screen.h"
@@ -29,53 +28,27 @@ const char* const kInDispatch = "0001:02A6";   // while a failure is handled
 const char* const kAfterIndex = "0001:03F0";   // final write, report
 const char* const kAtEnd = "0001:04C2";        // end sequence
 
-// Shows the line count on row 9 as the conversion reaches each path line.
-// A large index has tens of thousands of sections: the count is put on the
-// screen and sent to the terminal at most once per frame, and the latest
-// count is never more than a frame late.
-class ScreenProgress : public ProgressNotice {
- public:
-  using Clock = std::chrono::steady_clock;
-  static constexpr auto kFrame = std::chrono::milliseconds(50);
+// What the run does next.
+struct Next {
+  enum Step {
+    kDialogue,     // the dialogue (again): the restart point
+    kEndSequence,  // the empty line, the Return pause, the channels closed
+    kExit,         // the run is over with `status`
+  };
+  Step step;
+  int status = kExitNormal;
 
-  explicit ScreenProgress(Screen& screen) : screen_(screen) {}
-
-  void NoticeProgress(std::int64_t linesRead) override {
-    latest_ = linesRead;
-    pending_ = true;
-    if (Clock::now() - shown_ >= kFrame) Show();
-  }
-  void Tick() override {
-    CheckTermination();
-    if (pending_ && Clock::now() - shown_ >= kFrame) Show();
-  }
-  void NoticeEndOfIndex() override {
-    endOfIndex_ = true;
-    ShowLatest();
-  }
-  /// Puts the count of the last path line on the screen if it is not there.
-  void ShowLatest() {
-    if (pending_) Show();
-  }
-  bool endOfIndex() const { return endOfIndex_; }
-
- private:
-  void Show() {
-    screen_.MoveCursor(kBaseRow + 1, 17);
-    screen_.PutNumberLine(latest_);
-    screen_.Flush();
-    pending_ = false;
-    shown_ = Clock::now();
-  }
-
-  Screen& screen_;
-  std::int64_t latest_ = 0;
-  bool pending_ = false;
-  Clock::time_point shown_{};
-  bool endOfIndex_ = false;
+  static Next Dialogue() { return {kDialogue}; }
+  static Next EndSequence() { return {kEndSequence}; }
+  static Next Exit(int status) { return {kExit, status}; }
 };
 
-enum class Next { kRestart, kEndSequence };
+// How far the run has come, which decides what a numbered failure leads to.
+enum class Phase {
+  kUnarmed,     // title screen, first dialogue: a failure is unhandled
+  kArmed,       // every failure goes to the dispatch, through restarts too
+  kIndexEnded,  // the index has ended (final write, report): unhandled
+};
 
 class Run {
  public:
@@ -85,50 +58,53 @@ class Run {
 
   int Go() {
     try {
-      ShowTitleScreen(screen_, input_);
-    } catch (const Failure& failure) {
-      return Unhandled(failure, kAtStart);
-    }
-    bool armed = false;
-    for (;;) {
-      Next next = Next::kEndSequence;
-      int status = 0;
-      if (!Pass(armed, next, status)) return status;
-      if (next == Next::kRestart) continue;
-      return EndSequence();
+      Next next = Title();
+      while (next.step == Next::kDialogue) next = Pass();
+      if (next.step == Next::kEndSequence) next = EndSequence();
+      return next.status;
+    } catch (const BreakRequested&) {
+      // At any answer: the title's pause, the dialogue, the dispatch's pause
+      // or the end sequence's.
+      return EndAfterBreak();
     }
   }
 
  private:
-  // One pass from the dialogue to the report. Returns false when the run
-  // has ended (status set) on a failure that no dispatch handles.
-  bool Pass(bool& armed, Next& next, int& status) {
-    bool endOfIndex = false;
+  Next Title() {
+    try {
+      ShowTitleScreen(screen_, input_);
+      return Next::Dialogue();
+    } catch (const Failure& failure) {
+      return Next::Exit(Unhandled(failure, kAtStart));
+    }
+  }
+
+  // One pass from the dialogue to the report.
+  Next Pass() {
     try {
       settings_ = Settings();
       RunDialogue(screen_, input_, settings_);
-      // From here on every numbered failure goes to the dispatch, which
-      // stays armed through a restart.
-      armed = true;
-      Convert(endOfIndex);
-      next = Next::kEndSequence;
-      return true;
+      phase_ = Phase::kArmed;
+      Convert();
+      return Next::EndSequence();
     } catch (const Failure& failure) {
       // Standard input that ends is never taken for anything but the end
       // of the run.
-      if (!armed || endOfIndex ||
+      if (phase_ != Phase::kArmed ||
           failure.code() == FailureCode::kInputPastEndOfFile) {
-        status = Unhandled(failure, endOfIndex ? kAfterIndex : kAtStart);
-        return false;
+        return Next::Exit(Unhandled(
+            failure, phase_ == Phase::kIndexEnded ? kAfterIndex : kAtStart));
       }
-      return Dispatch(failure, next, status);
+      return Dispatch(failure);
     }
   }
 
   // Steps from the counters to the report.
-  void Convert(bool& endOfIndex) {
+  void Convert() {
     counters_ = Counters();
     ClearRows(screen_, kBaseRow, kLastWorkingRow);
+    // The path is written on its own: one too long for the rest of the row
+    // starts on the next row.
     screen_.PutText("Processing file: ");
     screen_.PutLine(settings_.indexPath);
     screen_.PutText("           Line:");
@@ -140,23 +116,25 @@ class Run {
     channels_.OpenOutput(kOutputChannel, settings_.outputPath);
     channels_.SetLineWidth(kOutputChannel, kOutputWidth);
 
-    ScreenProgress progress(screen_);
+    ProgressDisplay progress(screen_);
     try {
       ConvertIndex(channels_, settings_, counters_, progress);
     } catch (const Failure&) {
-      endOfIndex = progress.endOfIndex();
-      // The screen shows the count of the last path line read before the
-      // failure's message goes below it.
-      if (!endOfIndex) progress.ShowLatest();
+      if (progress.endOfIndex()) {
+        phase_ = Phase::kIndexEnded;
+      } else {
+        // The screen shows the count of the last path line read before the
+        // failure's message goes below it.
+        progress.ShowLatest();
+      }
       throw;
     }
-    endOfIndex = true;
+    phase_ = Phase::kIndexEnded;
     ShowCompletionReport(screen_, settings_, counters_);
   }
 
-  // The failure dispatch. Returns false when the run has ended (status set)
-  // because a failure arose while the dispatch was busy.
-  bool Dispatch(const Failure& failure, Next& next, int& status) {
+  // The failure dispatch.
+  Next Dispatch(const Failure& failure) {
     try {
       switch (failure.code()) {
         case FailureCode::kFileNotFound:
@@ -169,47 +147,58 @@ class Run {
           // The failed pass may have left the index open (when the output
           // file could not be opened); the next pass opens it again.
           channels_.CloseAll();
-          next = Next::kRestart;
-          return true;
+          return Next::Dialogue();
         default:
           screen_.PutLine("");
           screen_.PutText("Error");
           screen_.PutNumberLine(failure.number());
-          next = Next::kEndSequence;
-          return true;
+          return Next::EndSequence();
       }
     } catch (const Failure& inner) {
-      status = Unhandled(inner, kInDispatch);
-      return false;
+      return Next::Exit(Unhandled(inner, kInDispatch));
     }
   }
 
-  int EndSequence() {
+  Next EndSequence() {
     for (;;) {
       try {
         screen_.PutLine("");
         PressReturnPause(screen_, input_);
         channels_.CloseChannels({kIndexChannel, kOutputChannel});
         channels_.CloseAll();
-        return kExitNormal;
+        return Next::Exit(kExitNormal);
       } catch (const Failure& failure) {
         if (failure.code() == FailureCode::kInputPastEndOfFile) {
-          return Unhandled(failure, kAtEnd);
+          return Next::Exit(Unhandled(failure, kAtEnd));
         }
-        Next next = Next::kEndSequence;
-        int status = 0;
-        if (!Dispatch(failure, next, status)) return status;
+        Next next = Dispatch(failure);
+        if (next.step == Next::kExit) return next;
         // A restart cannot follow a failure of the end sequence: no file is
         // opened here. Any other number runs the end sequence again.
       }
     }
   }
 
+  // Ends the run after a break at any answer, "*Break*" already shown: the
+  // channels are closed first, so the output file keeps every line written
+  // so far while the break waits for its last key.
+  int EndAfterBreak() {
+    try {
+      channels_.CloseAll();
+    } catch (const Failure&) {
+      // A break ends the run with status 0 whatever the closing reports.
+    }
+    input_.FinishBreak();
+    return kExitNormal;
+  }
+
   // Ends the run after a failure that no dispatch handles.
   int Unhandled(const Failure& failure, const char* address) {
-    const std::string message =
-        std::string(failure.what()) + " in " + "line " + "No line number in " +
-        "module " + "TOLVAN  " + " at address " + address;
+    // Only the failure's text and the code address vary; the module name is
+    // padded with blanks to eight characters.
+    const std::string message = std::string(failure.what()) +
+                                " in line No line number in module TOLVAN   at address " +
+                                address;
     bool shown = false;
     try {
       screen_.PutLine("");
@@ -243,6 +232,7 @@ class Run {
   Screen& screen_;
   AnswerInput& input_;
   Channels& channels_;
+  Phase phase_ = Phase::kUnarmed;
   Settings settings_;
   Counters counters_;
 };

@@ -19,15 +19,17 @@ struct ProgramParts {
   Channels& channels;
   /// Standard input and standard output are both the terminal.
   bool bothTerminals = false;
-  /// The half-second pause before the last key wait of an unhandled failure.
+  /// The half-second pause before the last key wait of an unhandled failure
+  /// (a break's own wait pauses in the answer input).
   std::function<void()> pause;
 };
 
 /// Runs the converter from the title screen to its end and returns the exit
-/// status; every channel is closed on return. A break at an answer ends the
-/// process through the answer input's hooks instead; a termination signal
-/// noticed at a key wait or during the conversion propagates as Terminated
-/// with the channels still open, for the entry to close.
+/// status: kExitNormal at the normal end and after a break at an answer,
+/// kExitUnhandled after a failure that no dispatch handles. Every channel is
+/// closed on return. A termination signal noticed at a key wait or during
+/// the conversion propagates as Terminated with the channels still open,
+/// for the entry to close.
 int RunConverter(ProgramParts& parts);
 
 }  // namespace tolvan

@@ -11,17 +11,11 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "converter/fake_run.h"
 #include "files/refusal.h"
+#include "kit/fake_run.h"
 
 namespace tolvan {
 namespace {
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
 
 // Two files in one section; the first with a continuation line, the second
 // with a description that starts with a digit.
@@ -77,12 +71,6 @@ std::vector<std::string> ReportRows(char drive) {
   return rows;
 }
 
-void ExpectRows(const ScreenRows& shown, int first, const std::vector<std::string>& rows) {
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(shown[first + i], rows[i]) << "row " << first + i;
-  }
-}
-
 void ExpectWorkingAreaBlank(const ScreenRows& shown) {
   for (int row = 8; row <= 24; ++row) EXPECT_EQ(shown[row], "") << "row " << row;
 }
@@ -96,19 +84,9 @@ std::regex UnhandledReport(FailureCode code) {
 
 // A run with drives F: and G: mapped and nothing on them yet.
 struct Flow : FakeRun {
-  Flow() {
+  explicit Flow(bool atTerminal = false) : FakeRun(atTerminal) {
     host.AddDrive('F');
     host.AddDrive('G');
-  }
-  // RunConverter; a run that wants more keys than scripted fails the test.
-  int Go(bool bothTerminals = false) {
-    ProgramParts parts = Parts(bothTerminals);
-    try {
-      return RunConverter(parts);
-    } catch (const ScriptEnded&) {
-      ADD_FAILURE() << "the run asked for more keys than scripted";
-      return -1;
-    }
   }
   // Return to the title screen and to each of the eleven questions.
   Flow& DefaultAnswers() {
@@ -116,15 +94,6 @@ struct Flow : FakeRun {
     return *this;
   }
 };
-
-// A file line with its name from column 1, its size ending in column 22 and
-// its description from column 33, as the default settings expect.
-std::string FileLine(const std::string& name, const std::string& size,
-                     const std::string& description) {
-  std::string line = name + std::string(12 - name.size(), ' ') + " ";
-  line += std::string(9 - size.size(), ' ') + size + " 01-01-95 " + description;
-  return line;
-}
 
 TEST(ProgramFlowTest, CompletedRun) {
   Flow run;
@@ -363,13 +332,13 @@ TEST(ProgramFlowTest, FailureOfTheFinalWriteIsUnhandled) {
   };
   for (const Case& c : {Case{"output not the terminal", false}, Case{"both terminals", true}}) {
     SCOPED_TRACE(c.name);
-    Flow run;
+    Flow run(c.bothTerminals);
     run.host.PutFile("F:\\00_INDEX.TXT", index);
     run.host.SetFreeSpace(0);
     run.DefaultAnswers();
     run.keys.Type("zz");  // typed ahead: dropped before the last key wait
     run.Wait().keys.Type("k");
-    EXPECT_EQ(run.Go(c.bothTerminals), kExitUnhandled);
+    EXPECT_EQ(run.Go(), kExitUnhandled);
 
     const ScreenRows shown = run.Rows();
     EXPECT_TRUE(std::regex_match(shown[11], UnhandledReport(FailureCode::kDiskFull)))
@@ -429,31 +398,51 @@ TEST(ProgramFlowTest, BreakAtAnAnswerEndsTheRun) {
   struct Case {
     const char* name;
     int returns;  // before Ctrl-C
+    std::vector<std::string> answers;  // then these, before Ctrl-C
     int row;
     std::string shown;
     std::string output;
   };
+  std::vector<std::string> outputOnQ(10, "");
+  outputOnQ[0] = "g";
+  outputOnQ.push_back("Q:\\G.DIR");
   const Case cases[] = {
-      {"at question 1", 1, 8, std::string(kQuestionOne) + " *Break*", ""},
-      {"at the final pause", 12, 22, std::string(kPause) + "*Break*", ExpectedOutput('F')},
+      {"at question 1", 1, {}, 8, std::string(kQuestionOne) + " *Break*", ""},
+      // The index is still open from the pass whose output failed.
+      {"at the pause after Device unavailable", 1, outputOnQ, 12,
+       std::string(kPause) + "*Break*", ""},
+      {"at the final pause", 12, {}, 22, std::string(kPause) + "*Break*", ExpectedOutput('F')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Flow run;
     run.host.PutFile("F:\\00_INDEX.TXT", kIndex);
-    run.Returns(c.returns).keys.Type("\x03");
-    ProgramParts parts = run.Parts();
-    try {
-      RunConverter(parts);
-      ADD_FAILURE() << "the run did not end at the break";
-    } catch (const ProgramExited& exited) {
-      EXPECT_EQ(exited.status, 0);
-    }
-    EXPECT_EQ(run.hookEvents, (std::vector<std::string>{"close", "exit 0"}));
+    run.host.PutFile("G:\\00_INDEX.TXT", kIndex);
+    run.Returns(c.returns);
+    for (const std::string& answer : c.answers) run.Answer(answer);
+    run.keys.Type("\x03");
+    EXPECT_EQ(run.Go(), kExitNormal);
     EXPECT_EQ(run.Rows()[c.row], c.shown);
+    EXPECT_EQ(run.Rows()[c.row + 1], "");
     EXPECT_EQ(run.host.FileBytes("C:\\F.DIR"), c.output);
     EXPECT_EQ(run.host.openFiles(), 0);
+    EXPECT_EQ(run.keys.keysLeft(), 0u);
   }
+}
+
+TEST(ProgramFlowTest, BreakAtTheTerminalClosesTheFilesBeforeItsLastWait) {
+  Flow run(true);
+  run.host.PutFile("F:\\00_INDEX.TXT", kIndex);
+  run.DefaultAnswers().keys.Type("\x03zz");  // typed ahead: dropped at the break
+  run.Wait().keys.Type("k");
+  EXPECT_EQ(run.Go(), kExitNormal);
+
+  ASSERT_EQ(run.waits.size(), 1u);  // the key of "Hit any key"
+  EXPECT_EQ(run.waits[0][22], std::string(kPause) + "*Break*");
+  EXPECT_EQ(run.waits[0][23], "Hit any key to return to system");
+  EXPECT_EQ(run.openAtWaits[0], std::vector<int>{});
+  EXPECT_EQ(run.host.FileBytes("C:\\F.DIR"), ExpectedOutput('F'));
+  EXPECT_EQ(run.keys.keysLeft(), 0u);
 }
 
 }  // namespace

@@ -116,14 +116,15 @@ int Run(const Scenario& scenario) {
   InstallSignalHandlers();
   ConsoleSession console;
   Screen& screen = console.screen();
-  AnswerHooks hooks;
-  hooks.closeChannels = [] {};
-  hooks.exitProgram = [&console](int status) { console.End(status); };
-  hooks.bothTerminals = console.bothTerminals();
-  AnswerInput input(screen, console.keys(), hooks);
+  AnswerInput input(screen, console.keys(), AnswerHooks{console.bothTerminals()});
   Console parts{screen, input};
   try {
-    scenario(parts);
+    try {
+      scenario(parts);
+    } catch (const BreakRequested&) {
+      // As the converter ends a run at a break; no channel is open here.
+      input.FinishBreak();
+    }
     console.End(0);
   } catch (const Terminated& terminated) {
     console.End(128 + terminated.signal);

@@ -53,7 +53,6 @@ void Expect(bool condition, const char* what) {
   if (!condition) Fail(what);
 }
 
-struct Exited {};
 
 class Session {
  public:
@@ -62,11 +61,6 @@ class Session {
     terminal_.Scribble(static_cast<char>(kUnwritten));
     screen_.MoveCursor(row, column);
     keys_.onWait = [this] { CheckWait(); };
-    hooks_.closeChannels = [] {};
-    hooks_.exitProgram = [](int status) {
-      Expect(status == 0, "a break ends with a status other than 0");
-      throw Exited{};
-    };
   }
 
   EndingKeys& keys() { return keys_; }
@@ -87,7 +81,7 @@ class Session {
       Expect(failure.code() == FailureCode::kInputPastEndOfFile,
              "a failure other than 62 escapes");
       Expect(keys_.keysLeft() == 0, "62 before the keys ended");
-    } catch (const Exited&) {
+    } catch (const BreakRequested&) {
       Expect(breakScripted, "the program ends without a break key");
     }
   }

@@ -1,9 +1,21 @@
 // The converter run of the tests.
-#include "converter/fake_run.h"
+#include "kit/fake_run.h"
 
 #include "base/failure.h"
 
 namespace tolvan {
+
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+std::string FileLine(const std::string& name, const std::string& size,
+                     const std::string& description) {
+  return name + std::string(13 - name.size(), ' ') + std::string(9 - size.size(), ' ') +
+         size + " 01-01-95 " + description;
+}
 
 Key RunKeys::ReadKey() {
   try {
@@ -14,28 +26,9 @@ Key RunKeys::ReadKey() {
   }
 }
 
-namespace {
-
-AnswerHooks MakeHooks(HostRun& run) {
-  AnswerHooks hooks;
-  hooks.closeChannels = [&run] {
-    run.hookEvents.push_back("close");
-    try {
-      run.channels.CloseAll();
-    } catch (const Failure&) {
-    }
-  };
-  hooks.exitProgram = [&run](int status) {
-    run.hookEvents.push_back("exit " + std::to_string(status));
-    throw ProgramExited{status};
-  };
-  return hooks;
-}
-
-}  // namespace
-
-HostRun::HostRun(Host& host)
-    : channels(host), input(screen, keys, MakeHooks(*this)) {
+HostRun::HostRun(Host& host, bool atTerminal)
+    : bothTerminals(atTerminal), channels(host),
+      input(screen, keys, AnswerHooks{atTerminal}) {
   keys.onWait = [this] {
     waits.push_back(Rows());
     openAtWaits.push_back(OpenChannels());
@@ -58,7 +51,7 @@ HostRun& HostRun::Wait() {
   return *this;
 }
 
-ProgramParts HostRun::Parts(bool bothTerminals) {
+ProgramParts HostRun::Parts() {
   return ProgramParts{screen, input, channels, bothTerminals, [this] { ++pauses; }};
 }
 

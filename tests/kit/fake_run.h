@@ -1,10 +1,13 @@
-// A whole converter run for tests: the fake terminal, scripted keys, the
-// channels over a host (in memory unless the test brings its own), and the
-// screens and open channels seen at waits.
-#ifndef TOLVAN_CONVERTER_FAKE_RUN_H_
-#define TOLVAN_CONVERTER_FAKE_RUN_H_
+// For tests: a whole converter run, with the fake terminal, scripted keys,
+// the channels over a host (in memory unless the test brings its own), and
+// the screens and open channels seen at waits.
+#ifndef TOLVAN_KIT_FAKE_RUN_H_
+#define TOLVAN_KIT_FAKE_RUN_H_
+
+#include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,19 +32,31 @@ class RunKeys : public FakeKeys {
   bool piped = false;
 };
 
-/// Thrown by the exit hook of the answer input (a break).
-struct ProgramExited {
-  int status;
-};
-
 /// The 25 rows of the screen, trimmed at the right; index 0 is unused.
 using ScreenRows = std::array<std::string, kScreenRows + 1>;
+
+/// The lines, each ended by CR LF, as index and output files hold them.
+std::string Crlf(const std::vector<std::string>& lines);
+
+/// An index file line for the default settings: the name from column 1, the
+/// size ending in column 22, a date, the description from column 33.
+std::string FileLine(const std::string& name, const std::string& size,
+                     const std::string& description);
+
+/// Expects rows `first`, `first` + 1, ... of `shown` to read `rows`.
+inline void ExpectRows(const ScreenRows& shown, int first,
+                       const std::vector<std::string>& rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(shown[first + i], rows[i]) << "row " << first + i;
+  }
+}
 
 /// A run over a host the test supplies.
 class HostRun {
  public:
-  /// `host` must outlive the run.
-  explicit HostRun(Host& host);
+  /// `host` must outlive the run. `atTerminal`: standard input and output
+  /// are both the terminal, for the answer input and the converter alike.
+  explicit HostRun(Host& host, bool atTerminal = false);
   HostRun(const HostRun&) = delete;
   HostRun& operator=(const HostRun&) = delete;
 
@@ -53,7 +68,18 @@ class HostRun {
   HostRun& Wait();
 
   /// The parts RunConverter takes, wired to this run.
-  ProgramParts Parts(bool bothTerminals = false);
+  ProgramParts Parts();
+  /// RunConverter with those parts: the exit status. A run that wants more
+  /// keys than scripted fails the test and gives -1.
+  int Go() {
+    ProgramParts parts = Parts();
+    try {
+      return RunConverter(parts);
+    } catch (const ScriptEnded&) {
+      ADD_FAILURE() << "the run asked for more keys than scripted";
+      return -1;
+    }
+  }
 
   ScreenRows Rows() const;
   /// Every row's 80 cells joined, rows 1 to 25: a text that wrapped over
@@ -62,18 +88,18 @@ class HostRun {
   /// The channels open now, in ascending order.
   std::vector<int> OpenChannels() const;
 
+  const bool bothTerminals;
   FakeTerminal terminal;
   Screen screen{terminal};
   RunKeys keys;
   Channels channels;
-  /// "close" and "exit N" from the answer input's hooks.
-  std::vector<std::string> hookEvents;
   AnswerInput input;
   /// The screen at each wait, in order.
   std::vector<ScreenRows> waits;
   /// The channels open at each wait, in order.
   std::vector<std::vector<int>> openAtWaits;
-  /// Calls of the half-second pause of an unhandled failure.
+  /// Calls of the half-second pause of an unhandled failure (a break pauses
+  /// in the answer input, for real).
   int pauses = 0;
 };
 
@@ -85,9 +111,9 @@ struct MemoryHostHolder {
 /// A run over an in-memory host.
 class FakeRun : public MemoryHostHolder, public HostRun {
  public:
-  FakeRun() : HostRun(host) {}
+  explicit FakeRun(bool atTerminal = false) : HostRun(host, atTerminal) {}
 };
 
 }  // namespace tolvan
 
-#endif  // TOLVAN_CONVERTER_FAKE_RUN_H_
+#endif  // TOLVAN_KIT_FAKE_RUN_H_
