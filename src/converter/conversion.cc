@@ -20,7 +20,6 @@
 namespace tolvan {
 namespace {
 
-constexpr int kImportChannel = 3;
 constexpr std::int64_t kTickInterval = 1024;
 // Blocks of the index read between ticks while a line is read.
 constexpr std::int64_t kBlocksPerTick = 64;
@@ -132,7 +131,7 @@ class Conversion {
   }
 
   void Write(std::string_view text) {
-    channels_.WriteLine(kImportChannel, text);
+    channels_.WriteLine(kOutputChannel, text);
   }
 
   void WriteHeader() {
