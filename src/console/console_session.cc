@@ -23,6 +23,10 @@ namespace tolvan {
 
 ConsoleSession::ConsoleSession() {
   int streamFd = StdoutIsTerminal() ? -1 : STDOUT_FILENO;
+  const bool keysFromTerminal = StdinIsTerminal();
+  // The one look at the locale: the glyphs sent and the keys decoded follow
+  // the same character set.
+  const GlyphMode glyphs = GlyphModeFromLocale();
   terminalFd_ = TerminalFd();
   std::string typed;
   if (terminalFd_ < 0) {
@@ -30,7 +34,7 @@ ConsoleSession::ConsoleSession() {
   } else {
     WaitForForeground(terminalFd_);
     EnterRawMode();
-    if (StdinIsTerminal()) typed = TakeCookedInput(STDIN_FILENO);
+    if (keysFromTerminal) typed = TakeCookedInput(STDIN_FILENO);
     const char* term = std::getenv("TERM");
     bool linuxConsole = term != nullptr && std::strncmp(term, "linux", 5) == 0;
     StartReplies start = QueryStart(terminalFd_, TerminalInputFd(), !linuxConsole, typed);
@@ -38,7 +42,7 @@ ConsoleSession::ConsoleSession() {
     AnsiOptions options;
     options.terminalFd = OpenOutputDescriptor(terminalFd_);
     options.streamFd = streamFd;
-    options.glyphs = GlyphModeFromLocale();
+    options.glyphs = glyphs;
     int columns = 80;
     int rows = 25;
     TerminalSize(columns, rows);
@@ -53,13 +57,13 @@ ConsoleSession::ConsoleSession() {
   }
   screen_ = std::make_unique<Screen>(*terminal_);
   screen_->SetFlushHook([this] { ServiceSignals(); });
-  if (StdinIsTerminal()) {
+  if (keysFromTerminal) {
     keys_ = std::make_unique<TtyKeys>(TerminalInputFd(), screen_.get(),
-                                      GlyphModeFromLocale() == GlyphMode::kUtf8, typed);
+                                      glyphs == GlyphMode::kUtf8, typed);
   } else {
     keys_ = std::make_unique<PipeKeys>(STDIN_FILENO, screen_.get());
   }
-  bothTerminals_ = StdinIsTerminal() && StdoutIsTerminal();
+  bothTerminals_ = keysFromTerminal && streamFd < 0;
 }
 
 ConsoleSession::~ConsoleSession() { Restore(); }
