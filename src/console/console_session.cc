@@ -14,7 +14,7 @@
 #include "console/detached_terminal.h"
 #include "console/glyphs.h"
 #include "console/pipe_keys.h"
-#include "console/signals.h"
+#include "base/signals.h"
 #include "console/start_queries.h"
 #include "console/tty.h"
 #include "console/tty_keys.h"

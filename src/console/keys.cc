@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "console/screen.h"
-#include "console/signals.h"
+#include "base/signals.h"
 
 namespace tolvan {
 

@@ -55,7 +55,7 @@ class KeySource {
 
   /// The next key, waiting as long as it takes. Raises 62 when the input
   /// has ended; a termination signal noticed while waiting throws
-  /// Terminated (console/signals.h).
+  /// Terminated (base/signals.h).
   virtual Key ReadKey() = 0;
 
   /// True when a key (or the start of one) has arrived and not been read,

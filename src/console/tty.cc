@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "console/signals.h"
+#include "base/signals.h"
 
 namespace tolvan {
 namespace {

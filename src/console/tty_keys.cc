@@ -24,7 +24,7 @@
 #include "base/failure.h"
 #include "console/cp437.h"
 #include "console/screen.h"
-#include "console/signals.h"
+#include "base/signals.h"
 #include "console/tty.h"
 
 namespace tolvan {

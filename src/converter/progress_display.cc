@@ -2,7 +2,7 @@
 #include "converter/progress_display.h"
 
 #include "console/screen.h"
-#include "console/signals.h"
+#include "base/signals.h"
 #include "converter/screen_routines.h"
 
 namespace tolvan {

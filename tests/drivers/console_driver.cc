@@ -18,7 +18,7 @@
 #include "console/console_session.h"
 #include "console/console_size.h"
 #include "console/screen.h"
-#include "console/signals.h"
+#include "base/signals.h"
 
 namespace tolvan {
 namespace {

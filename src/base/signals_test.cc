@@ -1,5 +1,5 @@
 // Tests that signals are recorded, not acted on, while the program runs.
-#include "console/signals.h"
+#include "base/signals.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

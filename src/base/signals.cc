@@ -1,5 +1,5 @@
 // Signal handlers that only record: a flag and a byte on a self-pipe.
-#include "console/signals.h"
+#include "base/signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,8 @@
-// The signals of a run: the break signals ignored; termination, resize, stop
-// and continue only recorded, so the console can act on them at a safe point.
-#ifndef TOLVAN_CONSOLE_SIGNALS_H_
-#define TOLVAN_CONSOLE_SIGNALS_H_
+// The signals of a run, recorded where they arrive: the break signals
+// ignored; termination, resize, stop and continue only noted, so that the
+// console and the file layer can act on them at a safe point.
+#ifndef TOLVAN_BASE_SIGNALS_H_
+#define TOLVAN_BASE_SIGNALS_H_
 
 namespace tolvan {
 
@@ -43,4 +44,4 @@ void CheckTermination();
 
 }  // namespace tolvan
 
-#endif  // TOLVAN_CONSOLE_SIGNALS_H_
+#endif  // TOLVAN_BASE_SIGNALS_H_
