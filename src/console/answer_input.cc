@@ -22,9 +22,25 @@ bool IsWordCharacter(unsigned char c) {
          (c >= '0' && c <= '9');
 }
 
-/// Keys that type their byte into the line: 32 to 255 and the control
-/// characters that have no editing meaning.
+/// Bytes that the screen acts on when they are written (the bell, Tab, the
+/// line ends, home, clear, the four cursor moves) rather than showing their
+/// glyphs: a line holding one could not be shown as typed.
+bool IsWrittenAsControl(int byte) {
+  switch (byte) {
+    case 7: case 9: case 10: case 11: case 12: case 13:
+    case 28: case 29: case 30: case 31:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// Keys that type their byte into the line: 32 to 255, the control
+/// characters that have no editing meaning, and the glyphs of control bytes
+/// typed as characters, but for those the screen cannot show (refused with
+/// a beep, as a character code page 437 lacks).
 bool IsTypedKey(const Key& key) {
+  if (key.code == KeyCode::kGlyph) return !IsWrittenAsControl(key.value);
   if (key.code != KeyCode::kCharacter) return false;
   switch (key.value) {
     case 1: case 4: case 15: case 16: case 17: case 19:

@@ -132,6 +132,19 @@ TEST_F(AnswerInputTest, EditingKeys) {
       {"Ctrl-B and Ctrl-F", {CharKey(2), CharKey(2), CharKey(6)}, "a1 b2 c3", "X", "a1 b2 X3"},
       {"word left ends insert mode", {ins, wordLeft}, "ab cd", "X", "ab Xd"},
       {"control glyphs are typed", {}, "a\001b\032", "", "a\001b\032"},
+      {"glyphs typed as characters are not control keys",
+       {GlyphKey(21), GlyphKey(20), GlyphKey(27), GlyphKey(3), GlyphKey(24), GlyphKey(5)},
+       "a",
+       "b",
+       "a\x15\x14\x1b\x03\x18\x05"
+       "b"},
+      {"glyphs the screen would act on are refused",
+       {GlyphKey(7), GlyphKey(9), GlyphKey(10), GlyphKey(11), GlyphKey(12), GlyphKey(13),
+        GlyphKey(28), GlyphKey(29), GlyphKey(30), GlyphKey(31)},
+       "abc",
+       "",
+       "abc",
+       10},
       {"Ctrl-T changes nothing", {CharKey(20)}, "abc", "", "abc"},
       {"F5 changes nothing, silently", {SpecialKey(K::kFunction, 5)}, "abc", "", "abc"},
       {"keys without a character beep",
@@ -152,6 +165,23 @@ TEST_F(AnswerInputTest, EditingKeys) {
     EXPECT_EQ(e.input.AskAnswerPlain(""), c.answer);
     EXPECT_EQ(e.terminal.beeps, c.beeps);
     EXPECT_EQ(e.keys.keysLeft(), 0u);
+  }
+}
+
+// Ctrl-E and Ctrl-End leave the edit position at the end of the line, where
+// both modes type alike: the cursor's shape is what shows the mode.
+TEST_F(AnswerInputTest, RemovingToTheEndLeavesInsertMode) {
+  for (Key removeToEnd : {CharKey(5), SpecialKey(KeyCode::kCtrlEnd)}) {
+    SCOPED_TRACE(KeyCodeName(removeToEnd.code));
+    Editor e(hooks_);
+    std::vector<CursorShape> shapes;
+    e.keys.onWait = [&] { shapes.push_back(e.terminal.cursorShape); };
+    e.keys.Type("abc").Press(SpecialKey(KeyCode::kLeft)).Press(SpecialKey(KeyCode::kIns));
+    e.keys.Pause().Press(removeToEnd).Pause().Type("x").Press(kEnterKey);
+    EXPECT_EQ(e.input.AskAnswerPlain(""), "abx");
+    ASSERT_EQ(shapes.size(), 2u);
+    EXPECT_EQ(shapes[0], CursorShape::kBlock);
+    EXPECT_EQ(shapes[1], CursorShape::kUnderline);
   }
 }
 

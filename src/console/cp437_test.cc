@@ -3,24 +3,67 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace tolvan {
 namespace {
 
-TEST(Cp437Test, GlyphsTheScreensUse) {
-  struct Row {
-    unsigned char byte;
-    char32_t code;
+/// The characters of a UTF-8 text, each as its bytes.
+std::vector<std::string> Characters(std::string_view utf8) {
+  std::vector<std::string> characters;
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto lead = static_cast<unsigned char>(utf8[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    characters.emplace_back(utf8.substr(i, length));
+    i += length;
+  }
+  return characters;
+}
+
+/// The code point of one UTF-8 character.
+char32_t CodeOf(std::string_view character) {
+  auto lead = static_cast<unsigned char>(character[0]);
+  if (character.size() == 1) return lead;
+  char32_t code = lead & (0x7F >> character.size());
+  for (std::size_t k = 1; k < character.size(); ++k) {
+    code = (code << 6) | (static_cast<unsigned char>(character[k]) & 0x3F);
+  }
+  return code;
+}
+
+// The IBM PC's glyphs, sixteen bytes a row: byte 0 shows blank, 1 to 31 and
+// 127 the PC's symbols, 32 to 126 ASCII, 128 to 255 as Unicode maps code
+// page 437 (255 the no-break space).
+TEST(Cp437Test, EveryByteShowsItsPcGlyph) {
+  const char* const rows[16] = {
+      " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼",
+      "►◄↕‼¶§▬↨↑↓→←∟↔▲▼",
+      " !\"#$%&'()*+,-./",
+      "0123456789:;<=>?",
+      "@ABCDEFGHIJKLMNO",
+      "PQRSTUVWXYZ[\\]^_",
+      "`abcdefghijklmno",
+      "pqrstuvwxyz{|}~⌂",
+      "ÇüéâäàåçêëèïîìÄÅ",
+      "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",
+      "áíóúñÑªº¿⌐¬½¼¡«»",
+      "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
+      "└┴┬├─┼╞╟╚╔╩╦╠═╬╧",
+      "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",
+      "αßΓπΣσµτΦΘΩδ∞φε∩",
+      "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0",
   };
-  const Row rows[] = {
-      {0, 0x0020},   {1, 0x263A},   {16, 0x25BA},  {27, 0x2190},  {65, 'A'},
-      {127, 0x2302}, {0x80, 0x00C7}, {0x84, 0x00E4}, {0x94, 0x00F6}, {0x9E, 0x20A7},
-      {176, 0x2591}, {177, 0x2592}, {178, 0x2593}, {186, 0x2551}, {187, 0x2557},
-      {188, 0x255D}, {200, 0x255A}, {201, 0x2554}, {205, 0x2550}, {219, 0x2588},
-      {225, 0x00DF}, {254, 0x25A0}, {255, 0x00A0},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(static_cast<int>(row.byte));
-    EXPECT_EQ(Cp437ToUnicode(row.byte), row.code);
+  for (int high = 0; high < 16; ++high) {
+    const std::vector<std::string> glyphs = Characters(rows[high]);
+    ASSERT_EQ(glyphs.size(), 16u) << "row " << high;
+    for (int low = 0; low < 16; ++low) {
+      const auto byte = static_cast<unsigned char>(high * 16 + low);
+      SCOPED_TRACE(static_cast<int>(byte));
+      EXPECT_EQ(Cp437ToUtf8(byte), glyphs[low]);
+      EXPECT_EQ(Cp437ToUnicode(byte), CodeOf(glyphs[low]));
+    }
   }
 }
 

@@ -34,6 +34,7 @@ const char* KeyCodeName(KeyCode code) {
     case KeyCode::kAlt: return "Alt";
     case KeyCode::kBreak: return "Break";
     case KeyCode::kOther: return "Other";
+    case KeyCode::kGlyph: return "Glyph";
   }
   return "?";
 }

@@ -31,6 +31,9 @@ enum class KeyCode {
   kBreak,     // Ctrl-Break, where a keyboard delivers it
   kOther,     // any other key that gives no character (unknown sequences,
               // modified function keys, a character code page 437 lacks)
+  kGlyph,     // a character typed as its glyph whose code page 437 byte is
+              // below 32 (U+00A7 gives 21): `value` is that byte, a
+              // character and never the control key of the same number
 };
 
 struct Key {
@@ -41,6 +44,9 @@ struct Key {
 
 inline constexpr Key CharKey(unsigned char byte) {
   return Key{KeyCode::kCharacter, byte};
+}
+inline constexpr Key GlyphKey(unsigned char byte) {
+  return Key{KeyCode::kGlyph, byte};
 }
 inline constexpr Key SpecialKey(KeyCode code, int value = 0) {
   return Key{code, value};

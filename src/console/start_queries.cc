@@ -52,13 +52,18 @@ bool ParseStartReplies(std::string_view bytes, StartReplies& state, std::string&
   std::size_t i = 0;
   while (i < bytes.size()) {
     if (bytes.compare(i, 2, "\x1bP") == 0) {
-      std::size_t end = bytes.find("\x1b\\", i + 2);
-      if (end == std::string_view::npos) {
-        typed.append(bytes.substr(i));
-        break;
+      // A reply holds no control byte before its ST. Any other one (the Esc
+      // of a key or of the position reply, a Return) shows that this ESC P
+      // was typed (Alt-P); so does the end of the bytes, until more come.
+      std::size_t end = i + 2;
+      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x20) ++end;
+      if (bytes.compare(end, 2, "\x1b\\") == 0) {
+        ParseShapeReply(bytes.substr(i + 2, end - i - 2), state);
+        i = end + 2;
+        continue;
       }
-      ParseShapeReply(bytes.substr(i + 2, end - i - 2), state);
-      i = end + 2;
+      typed.append(bytes.substr(i, 2));
+      i += 2;
       continue;
     }
     if (!positionSeen && bytes.compare(i, 2, "\x1b[") == 0) {

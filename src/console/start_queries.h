@@ -17,8 +17,10 @@ struct StartReplies {
 
 /// Takes the replies to the cursor-style query (DCS ... $r <n> q ST) and the
 /// position query (CSI row ; column R) out of `bytes`; every other byte is
-/// typed input and goes to `typed`, in order. Returns true once the
-/// position reply is complete.
+/// typed input and goes to `typed`, in order. An ESC P that does not run to
+/// its ST without a control byte on the way is typed (Alt-P), and what
+/// follows it is looked at anew. Returns true once the position reply is
+/// complete.
 bool ParseStartReplies(std::string_view bytes, StartReplies& replies, std::string& typed);
 
 /// Asks the terminal on `outFd` for its cursor style (when `askShape`) and

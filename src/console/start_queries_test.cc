@@ -23,6 +23,11 @@ TEST(StartRepliesTest, RepliesAreTakenOutOfTypedInput) {
       {"keys around", "G\r\x1b[5;6Rab", true, 5, 6, -1, "G\rab"},
       {"key sequence kept", "\x1b[A\x1b[2;2R", true, 2, 2, -1, "\x1b[A"},
       {"partial reply", "x\x1b[12;3", false, 1, 1, -1, "x\x1b[12;3"},
+      {"typed Alt-P never terminated", "\x1bPa", false, 1, 1, -1, "\x1bPa"},
+      {"typed Alt-P before the position reply", "\x1bPab\r\x1b[5;6R", true, 5, 6, -1,
+       "\x1bPab\r"},
+      {"typed Alt-P before the style reply", "\x1bP\x1bP1$r2 q\x1b\\\x1b[3;4R", true, 3, 4, 2,
+       "\x1bP"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -107,7 +107,7 @@ void LeaveRawMode() {
   rawActive = false;
 }
 
-std::string TakeCookedInput(int fd) {
+std::string TakeCookedInput(int fd, ReadCall readCall) {
   std::string bytes;
   int waiting = 0;
   if (fd < 0 || ioctl(fd, FIONREAD, &waiting) != 0) return bytes;
@@ -115,10 +115,13 @@ std::string TakeCookedInput(int fd) {
                       (savedModes.c_iflag & IGNCR) == 0;
   while (static_cast<int>(bytes.size()) < waiting) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) break;
+    int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    // Nothing after all: another reader of the terminal was quicker.
+    if (ready <= 0) break;
     char buffer[256];
     std::size_t want = std::min<std::size_t>(sizeof buffer, waiting - bytes.size());
-    ssize_t n = read(fd, buffer, want);
+    ssize_t n = readCall(fd, buffer, want);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));

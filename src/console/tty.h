@@ -4,6 +4,9 @@
 #ifndef TOLVAN_CONSOLE_TTY_H_
 #define TOLVAN_CONSOLE_TTY_H_
 
+#include <unistd.h>
+
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -41,11 +44,15 @@ bool EnterRawMode();
 /// mode is not on. Uses only tcsetattr(), so it is safe late in exit.
 void LeaveRawMode();
 
+/// How TakeCookedInput reads, so a test can interrupt its reads.
+using ReadCall = ssize_t (*)(int fd, void* buffer, std::size_t count);
+
 /// Reads, without waiting, the bytes waiting on terminal `fd` right after
-/// EnterRawMode. They were typed while the saved modes were on, so the line
-/// discipline turned each CR into LF when those modes asked for it; such an
-/// LF is given back as the CR it was.
-std::string TakeCookedInput(int fd);
+/// EnterRawMode; a read or poll interrupted by a signal is made again, so no
+/// byte waiting is left behind. They were typed while the saved modes were
+/// on, so the line discipline turned each CR into LF when those modes asked
+/// for it; such an LF is given back as the CR it was.
+std::string TakeCookedInput(int fd, ReadCall readCall = ::read);
 
 /// A descriptor of its own on terminal `fd` for output, non-blocking, so a
 /// write that waits for the terminal can be given up; `fd` itself when no

@@ -266,14 +266,22 @@ std::optional<char32_t> ReadUtf8(Lookahead& in, unsigned char lead) {
   return code;
 }
 
+/// A decoded character as a key: its code page 437 byte, typed. A glyph of
+/// the bytes below 32 (the section sign is 21, the arrows 24 to 27) is a
+/// character and not the control key with its number.
+Key CharacterKey(char32_t code) {
+  int byte = UnicodeToCp437(code);
+  if (byte < 0) return SpecialKey(KeyCode::kOther);
+  if (byte < 32) return GlyphKey(static_cast<unsigned char>(byte));
+  return CharKey(static_cast<unsigned char>(byte));
+}
+
 /// A byte from 128 on (seen): a UTF-8 character or a raw byte.
 Key HighByteKey(Lookahead& in, unsigned char lead, bool utf8) {
   auto code = ReadUtf8(in, lead);
   if (code) {
     in.TakeSeen();
-    int byte = UnicodeToCp437(*code);
-    if (byte < 0) return SpecialKey(KeyCode::kOther);
-    return CharKey(static_cast<unsigned char>(byte));
+    return CharacterKey(*code);
   }
   if (utf8) {
     in.TakeSeen();

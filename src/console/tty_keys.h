@@ -32,9 +32,10 @@ class ByteSource {
 /// Reads one key, waiting for its first byte. Every byte of a sequence is
 /// taken, known or not; an unknown or cut-off sequence gives kOther. 127
 /// and 8 give Backspace (8); SS3 M gives Enter (13). Bytes from 128 on are
-/// decoded as UTF-8 and give their code page 437 byte, or kOther when it has
-/// none. Bytes that are not valid UTF-8 give kOther when `utf8` (the
-/// locale's character set is UTF-8) and are taken as typed otherwise.
+/// decoded as UTF-8 and give their code page 437 byte (kGlyph when it is
+/// below 32), or kOther when it has none. Bytes that are not valid UTF-8
+/// give kOther when `utf8` (the locale's character set is UTF-8) and are
+/// taken as typed otherwise.
 Key DecodeKey(ByteSource& bytes, bool utf8);
 
 class TtyKeys : public KeySource {

@@ -50,7 +50,16 @@ class ScriptedBytes : public ByteSource {
   std::size_t next_ = 0;
 };
 
-std::vector<int> Bytes(std::string_view text) { return std::vector<int>(text.begin(), text.end()); }
+std::vector<int> Bytes(std::string_view text) {
+  std::vector<int> bytes;
+  for (char c : text) bytes.push_back(static_cast<unsigned char>(c));
+  return bytes;
+}
+std::vector<Key> CharKeys(std::initializer_list<int> bytes) {
+  std::vector<Key> keys;
+  for (int byte : bytes) keys.push_back(CharKey(static_cast<unsigned char>(byte)));
+  return keys;
+}
 std::vector<int> Esc(std::string_view rest) {
   std::vector<int> bytes{kEsc};
   for (char c : rest) bytes.push_back(static_cast<unsigned char>(c));
@@ -139,6 +148,15 @@ TEST(DecodeKeyTest, Sequences) {
       {"UTF-8 to code page 437",
        {0xC3, 0xA4, 0xC3, 0xA9, 0xE2, 0x96, 0x91, 0xE2, 0x95, 0x90},
        {CharKey(0x84), CharKey(0x82), CharKey(176), CharKey(205)}},
+      {"characters whose lead byte is 0xC2",
+       Bytes("£°±µ·½¼¿¡«»ªº²\u00A0¢¥¬"),
+       CharKeys({0x9C, 0xF8, 0xF1, 0xE6, 0xFA, 0xAB, 0xAC, 0xA8, 0xAD, 0xAE, 0xAF, 0xA6,
+                 0xA7, 0xFD, 0xFF, 0x9B, 0x9D, 0xAA})},
+      {"glyphs of the bytes below 32 are characters, not control keys",
+       Bytes("§¶☺♥↑←▼♪\x15"),
+       {GlyphKey(21), GlyphKey(20), GlyphKey(1), GlyphKey(3), GlyphKey(24), GlyphKey(27),
+        GlyphKey(31), GlyphKey(13), CharKey(21)}},
+      {"glyphs outside a UTF-8 locale", Bytes("§"), {GlyphKey(21)}, false},
       {"character code page 437 lacks", {0xE2, 0x82, 0xAC, 'a'}, {other, CharKey('a')}},
       {"invalid UTF-8 in a UTF-8 locale",
        {0xC3, 'a', 0xA4, 0xE2, 0x96, kGap, 'b'},
