@@ -15,7 +15,8 @@ CMAKE_FLAGS  ?=
 # Debian packages, by what needs them: the program needs only a compiler and
 # CMake; the tests, the benchmarks, the fuzzers and the package more.
 PROGRAM_PACKAGES := cmake make g++
-TEST_PACKAGES    := $(PROGRAM_PACKAGES) pkg-config googletest libgtest-dev libgmock-dev libvterm-dev
+TEST_PACKAGES    := $(PROGRAM_PACKAGES) pkg-config googletest libgtest-dev libgmock-dev libvterm-dev \
+                    mandoc groff-base
 BENCH_PACKAGES   := $(PROGRAM_PACKAGES) libbenchmark-dev
 FUZZ_PACKAGES    := $(PROGRAM_PACKAGES) clang-14 libclang-rt-14-dev
 DEB_PACKAGES     := $(PROGRAM_PACKAGES) build-essential debhelper dpkg-dev lintian
@@ -114,8 +115,9 @@ install: build
 
 # The Debian package, built by debian/rules (dh with CMake, in obj-*/):
 # dpkg-buildpackage leaves its files in the parent folder; they are moved to
-# $(BUILD)/ (the package, its -dbgsym package, .buildinfo and .changes), and
-# the packaging's own leftovers are cleaned.
+# $(BUILD)/ (those debian/files lists: the package, its -dbgsym package unless
+# DEB_BUILD_OPTIONS=nostrip, the .buildinfo; and the .changes), and the
+# packaging's own leftovers are cleaned.
 DEB_LEFTOVERS := obj-*/ debian/tolvan/ debian/.debhelper/ debian/files debian/*.substvars \
                  debian/debhelper-build-stamp
 deb:
@@ -124,9 +126,8 @@ deb:
 	rm -f $(BUILD)/tolvan_*.deb $(BUILD)/tolvan-dbgsym_*.deb $(BUILD)/tolvan_*.buildinfo \
 	  $(BUILD)/tolvan_*.changes
 	dpkg-buildpackage -b -us -uc -J$(JOBS)
-	@name=tolvan_$$(dpkg-parsechangelog -S Version)_$$(dpkg-architecture -qDEB_HOST_ARCH); \
-	set -x; mv -f ../$$name.deb ../tolvan-dbgsym_$${name#tolvan_}.deb \
-	  ../$$name.buildinfo ../$$name.changes $(BUILD)/
+	@changes=tolvan_$$(dpkg-parsechangelog -S Version)_$$(dpkg-architecture -qDEB_HOST_ARCH).changes; \
+	set -x; mv -f $$(sed 's|^\([^ ]*\) .*|../\1|' debian/files) ../$$changes $(BUILD)/
 	debian/rules clean
 	@ls $(BUILD)/*.deb
 
