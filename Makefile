@@ -15,10 +15,11 @@ CMAKE_FLAGS  ?=
 # Debian packages, by what needs them: the program needs only a compiler and
 # CMake; the tests, the benchmarks, the fuzzers and the package more.
 PROGRAM_PACKAGES := cmake make g++
-TEST_PACKAGES    := $(PROGRAM_PACKAGES) pkg-config googletest libgtest-dev libgmock-dev libvterm-dev
+TEST_PACKAGES    := $(PROGRAM_PACKAGES) pkg-config googletest libgtest-dev libgmock-dev libvterm-dev \
+                    mandoc groff-base
 BENCH_PACKAGES   := $(PROGRAM_PACKAGES) libbenchmark-dev
 FUZZ_PACKAGES    := $(PROGRAM_PACKAGES) clang-14 libclang-rt-14-dev
-DEB_PACKAGES     := $(PROGRAM_PACKAGES) dpkg-dev
+DEB_PACKAGES     := $(PROGRAM_PACKAGES) build-essential debhelper dpkg-dev lintian
 
 .PHONY: all build test test-sanitize bench fuzz run install deb deps clean
 
@@ -107,14 +108,28 @@ run: build
 	@mkdir -p $(BUILD)/run
 	cd $(BUILD)/run && TOLVAN_DRIVE_F="$(CURDIR)/sample" "$(CURDIR)/$(BUILD)/tolvan"
 
-# The program and its manual page under PREFIX (bin/, share/man/man1/).
+# The program, stripped, and its manual page under PREFIX (bin/,
+# share/man/man1/), below DESTDIR when that is set.
 install: build
-	cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --strip --prefix "$(PREFIX)"
 
-# A Debian package of the same two files, in $(BUILD)/.
-deb: build
+# The Debian package, built by debian/rules (dh with CMake, in obj-*/):
+# dpkg-buildpackage leaves its files in the parent folder; they are moved to
+# $(BUILD)/ (those debian/files lists: the package, its -dbgsym package unless
+# DEB_BUILD_OPTIONS=nostrip, the .buildinfo; and the .changes), and the
+# packaging's own leftovers are cleaned.
+DEB_LEFTOVERS := obj-*/ debian/tolvan/ debian/.debhelper/ debian/files debian/*.substvars \
+                 debian/debhelper-build-stamp
+deb:
 	$(call install_packages,$(DEB_PACKAGES))
-	cd $(BUILD) && cpack -G DEB
+	@mkdir -p $(BUILD)
+	rm -f $(BUILD)/tolvan_*.deb $(BUILD)/tolvan-dbgsym_*.deb $(BUILD)/tolvan_*.buildinfo \
+	  $(BUILD)/tolvan_*.changes
+	dpkg-buildpackage -b -us -uc -J$(JOBS)
+	@changes=tolvan_$$(dpkg-parsechangelog -S Version)_$$(dpkg-architecture -qDEB_HOST_ARCH).changes; \
+	set -x; mv -f $$(sed 's|^\([^ ]*\) .*|../\1|' debian/files) ../$$changes $(BUILD)/
+	debian/rules clean
+	@ls $(BUILD)/*.deb
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD) $(SANITIZE_DIR) $(FUZZ_DIR) $(DEB_LEFTOVERS)

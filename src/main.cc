@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,36 +19,13 @@
 #include "console/console_size.h"
 #include "console/screen.h"
 #include "base/signals.h"
+#include "command_line.h"
 #include "converter/program_flow.h"
 #include "files/channels.h"
 #include "files/posix_host.h"
 
 namespace tolvan {
 namespace {
-
-const char kVersion[] = "tolvan 1.0b\n";
-
-const char kUsage[] =
-    "Usage: tolvan\n"
-    "\n"
-    "Converts the file index 00_Index.txt of an OS/2 shareware CD-ROM into an\n"
-    "import file for the MAGFILE utility of Magnum BBS, each file's\n"
-    "description put before its name and size. It asks eleven questions in\n"
-    "the terminal; Return accepts the bracketed default.\n"
-    "\n"
-    "Without a terminal (cron, a container, a CI job) the answers are read\n"
-    "from standard input and the screen's text goes to standard output:\n"
-    "  setsid tolvan < answers.txt > log.txt\n"
-    "\n"
-    "Drives: TOLVAN_DRIVE_<L> (L = A to Z) names the folder that drive L:\n"
-    "stands for, e.g. TOLVAN_DRIVE_F=/media/cdrom. C: is the current drive and\n"
-    "stands for the working directory unless TOLVAN_DRIVE_C is set.\n"
-    "\n"
-    "Exit status: 0 at the normal end and after Ctrl-C at a question; 1 when\n"
-    "the terminal is smaller than 80x24; 2 for a bad argument; 128+N after\n"
-    "signal N; 255 after an unhandled failure.\n"
-    "\n"
-    "Options: --help (this text), --version.\n";
 
 // Closes every channel, keeping whatever the closing reports to itself: at
 // this point the run is ending in any case.
@@ -107,18 +84,7 @@ int Run() {
 }  // namespace tolvan
 
 int main(int argc, char** argv) {
+  if (std::optional<int> status = tolvan::HandleCommandLine(argc, argv)) return *status;
   tolvan::OpenMissingStandardStreams();
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(tolvan::kUsage, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs(tolvan::kVersion, stdout);
-    return 0;
-  }
-  if (argc > 1) {
-    std::fprintf(stderr, "tolvan: unexpected argument '%s'\n\n%s", argv[1], tolvan::kUsage);
-    return tolvan::kExitUsage;
-  }
   return tolvan::Run();
 }

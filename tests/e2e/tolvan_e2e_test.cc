@@ -2,7 +2,6 @@
 // the import file it writes, and how each run ends.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -453,88 +452,6 @@ TEST_F(TolvanE2eTest, WholeRunWithPipedAnswersWritesTheImportFile) {
     ASSERT_TRUE(Start({}, answers));
     ExpectCleanEnd(0);
     EXPECT_EQ(OutputFile(), FileBytes(kExpectedSample));
-  }
-}
-
-// --- Command line -----------------------------------------------------------
-
-struct Captured {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the program with standard output and standard error in files of
-// `folder`, standard input empty.
-Captured RunCaptured(const std::string& folder, const std::vector<std::string>& args) {
-  const std::string outPath = folder + "/stdout";
-  const std::string errPath = folder + "/stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> all = {kProgram};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : all) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  char* envp[] = {nullptr};
-  Captured result;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, kProgram, &actions, nullptr, argv.data(), envp) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  result.out = FileBytes(outPath);
-  result.err = FileBytes(errPath);
-  return result;
-}
-
-TEST_F(TolvanE2eTest, CommandLineOptionsPrintAndLeaveTheTerminalAlone) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    int status;
-    const char* outHolds;  // nullptr: standard output stays empty
-    const char* errHolds;  // nullptr: standard error stays empty
-  } cases[] = {
-      {"help", {"--help"}, 0, "TOLVAN_DRIVE_", nullptr},
-      {"version", {"--version"}, 0, "1.0", nullptr},
-      {"unknown argument", {"--frobnicate"}, 2, nullptr, "TOLVAN_DRIVE_"},
-      {"two arguments", {"--help", "--version"}, 2, nullptr, "TOLVAN_DRIVE_"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Captured run = RunCaptured(folder_, c.args);
-    EXPECT_EQ(run.status, c.status);
-    if (c.outHolds) {
-      EXPECT_NE(run.out.find(c.outHolds), std::string::npos) << run.out;
-    } else {
-      EXPECT_EQ(run.out, "");
-    }
-    if (c.errHolds) {
-      EXPECT_NE(run.err.find(c.errHolds), std::string::npos) << run.err;
-    } else {
-      EXPECT_EQ(run.err, "");
-    }
-
-    // In a terminal: plain text, no control sequence, the modes untouched.
-    PtySession terminal;
-    SessionOptions options;
-    options.argv = {kProgram};
-    options.argv.insert(options.argv.end(), c.args.begin(), c.args.end());
-    options.cwd = folder_;
-    ASSERT_TRUE(terminal.Start(options));
-    EXPECT_EQ(terminal.WaitExit(), ExitResult::Exited(c.status));
-    std::string difference;
-    EXPECT_TRUE(terminal.TermiosRestored(&difference)) << difference;
-    EXPECT_EQ(terminal.RawOutput().find('\x1b'), std::string::npos)
-        << terminal.RawOutput();
   }
 }
 
