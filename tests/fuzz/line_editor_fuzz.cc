@@ -4,13 +4,14 @@
 // Input: byte 0 the start row (1..24), byte 1 the start column, byte 2 the
 // kind of question (bit 0: with "? ") and the prompt's length (the other
 // bits); then the keys: 0xFF a pause of the typist, 0xFE the next byte as a
-// character, 0xE0..0xF3 the keys that give no character (Ins to Other),
+// character, 0xFD the next byte as a glyph typed below 32 (never the
+// prompt's marker), 0xE0..0xF3 the keys that give no character (Ins to Other),
 // every other byte that character.
 //
-// The prompt ends with a glyph no answer can hold (Ctrl-R is a command), so
-// the line being edited is the text after the last such glyph on the
-// screen. Cells the editor never wrote hold NUL, which no answer holds
-// either. Properties checked:
+// The prompt ends with a glyph no answer can hold (Ctrl-R is a command and
+// no typed glyph is that byte), so the line being edited is the text after
+// the last such glyph on the screen. Cells the editor never wrote hold NUL,
+// which no answer holds either. Properties checked:
 //   - while the editor waits, the cursor is shown inside the text window,
 //     where the screen's own cursor is, and the edit position lies within
 //     the line as drawn and within 255 characters;
@@ -202,6 +203,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       if (++i == size) break;
       keys.Press(CharKey(data[i]));
       breakScripted |= data[i] == 3;
+    } else if (byte == 0xFD) {
+      if (++i == size) break;
+      unsigned char glyph = static_cast<unsigned char>(1 + data[i] % 31);
+      keys.Press(GlyphKey(glyph == kMarker ? kMarker - 1 : glyph));
     } else if (byte >= 0xE0 && byte <= 0xF3) {
       auto code = static_cast<KeyCode>(static_cast<int>(KeyCode::kIns) + (byte - 0xE0));
       int value = code == KeyCode::kFunction ? 1 + byte % 12
