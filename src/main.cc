@@ -4,16 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
-#include <thread>
 
 #include "base/exit_status.h"
 #include "base/failure.h"
-#include "base/run_constants.h"
 #include "console/answer_input.h"
 #include "console/console_session.h"
 #include "console/console_size.h"
@@ -44,20 +41,15 @@ const char kUsage[] =
     "stands for, e.g. TOLVAN_DRIVE_F=/media/cdrom. C: is the current drive and\n"
     "stands for the working directory unless TOLVAN_DRIVE_C is set.\n"
     "\n"
-    "Exit status: 0 at the normal end and after Ctrl-C at a question; 1 when\n"
-    "the terminal is smaller than 80x24; 2 for a bad argument; 128+N after\n"
-    "signal N; 255 after an unhandled failure.\n"
+    "Exit status: 0 at the normal end and after Ctrl-C at a question; N after\n"
+    "\"Error N\" (the last one shown), also when Ctrl-C ends its pause; 53 or\n"
+    "68 when the answers end after \"File not found.\" or \"Device\n"
+    "unavailable.\"; 1 when the terminal is smaller than 80x24; 2 for a bad\n"
+    "argument; 255 after any other unhandled failure. SIGTERM, SIGHUP, SIGINT\n"
+    "and every other signal that would end it end it by that signal after the\n"
+    "files are closed (a shell shows 128+N).\n"
     "\n"
     "Options: --help (this text), --version.\n";
-
-// Closes every channel, keeping whatever the closing reports to itself: at
-// this point the run is ending in any case.
-void CloseQuietly(Channels& channels) {
-  try {
-    channels.CloseAll();
-  } catch (const Failure&) {
-  }
-}
 
 // Standard input, output or error closed at start are opened on /dev/null,
 // so that no file or pipe of the run takes their numbers.
@@ -82,23 +74,30 @@ int Run() {
   Screen& screen = console.screen();
 
   AnswerInput input(screen, console.keys(), AnswerHooks{console.bothTerminals()});
-  ProgramParts parts{screen, input, channels, console.bothTerminals(),
-                     [] { std::this_thread::sleep_for(kPause); }};
+  ProgramParts parts{screen, input, channels};
 
   // Every way out of the run ends here: the normal end, a break at an answer
   // and an unhandled failure return their status with the channels closed;
   // a termination signal and a fault of the program leave them open. The
-  // channels are always closed before the terminal is put back.
+  // channels are always closed before the terminal is put back; whatever
+  // the closing reports, the run is ending.
   int status = kExitUnhandled;
   try {
     status = RunConverter(parts);
-  } catch (const Terminated& terminated) {
-    // Every line written so far reaches its file before the run ends.
-    CloseQuietly(channels);
-    status = kExitSignalBase + terminated.signal;
+  } catch (const Terminated&) {
+    // Every line written so far reaches its file, within the signal's
+    // deadline where the file waits for its reader.
+    channels.CloseAll();
   } catch (const std::exception& fault) {
-    CloseQuietly(channels);
+    channels.CloseAll();
     console.EndWithMessage(kExitUnhandled, std::string("tolvan: ") + fault.what());
+  }
+  // A termination that came while the run was ending ends it all the same.
+  if (const int signal = TerminationSignal()) {
+    console.Restore();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    EndBySignal(signal);
   }
   console.End(status);
 }

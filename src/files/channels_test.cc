@@ -366,7 +366,7 @@ TEST_F(ChannelsTest, CloseAllTriesEveryChannel) {
   channels_.WriteLine(3, "a");
   channels_.WriteLine(9, "b");
   host_.RefuseNextWrite(Refusal::kSharing);
-  EXPECT_EQ(FailureNumber([&] { channels_.CloseAll(); }), 70);
+  EXPECT_EQ(channels_.CloseAll(), FailureCode::kPermissionDenied);
   EXPECT_FALSE(channels_.IsOpen(3));
   EXPECT_FALSE(channels_.IsOpen(9));
   EXPECT_EQ(host_.openFiles(), 0);
