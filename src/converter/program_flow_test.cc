@@ -358,6 +358,74 @@ TEST(ProgramFlowTest, FailureOfTheFinalWriteIsUnhandled) {
   }
 }
 
+// The end of an unhandled failure must not fail itself: the terminal that
+// goes away at its last key wait, or a file whose closing fails, leave the
+// report as it is, every file closed and the status 255.
+TEST(ProgramFlowTest, FailureWhileAnUnhandledFailureEndsTheRun) {
+  struct Case {
+    const char* name;
+    bool atTerminal;
+    bool closeRefused;
+    FailureCode reported;
+    std::string output;
+  };
+  const Case cases[] = {
+      // The final write meets a full disk; then the keys end at "Hit any key".
+      {"keys end at the last wait", true, false, FailureCode::kDiskFull, ""},
+      // The answers end at the final pause; then closing the output fails
+      // after its lines are written.
+      {"the closing fails", false, true, FailureCode::kInputPastEndOfFile, ExpectedOutput('F')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Flow run(c.atTerminal);
+    run.keys.piped = true;
+    if (c.closeRefused) {
+      run.host.PutFile("F:\\00_INDEX.TXT", kIndex);
+      run.host.RefuseNextClose(Refusal::kOther);
+    } else {
+      run.host.PutFile("F:\\00_INDEX.TXT", IndexEndingAtTheFirstBlock());
+      run.host.SetFreeSpace(0);
+    }
+    run.DefaultAnswers();
+    EXPECT_EQ(run.Go(), kExitUnhandled);
+
+    const std::string cells = run.AllCells();
+    EXPECT_TRUE(std::regex_search(cells, UnhandledReport(c.reported))) << cells;
+    EXPECT_EQ(cells.find(FailureText(FailureCode::kPathFileAccessError)), std::string::npos);
+    EXPECT_EQ(cells.find("Error"), std::string::npos);
+    EXPECT_EQ(cells.find("Hit any key") != std::string::npos, c.atTerminal);
+    EXPECT_EQ(run.host.FileBytes("C:\\F.DIR"), c.output);
+    EXPECT_EQ(run.host.openFiles(), 0);
+  }
+}
+
+// An index that ends on a path line or within the three lines after it
+// ends the conversion there: the path line is written, no entry after it,
+// and every line is counted.
+TEST(ProgramFlowTest, IndexThatEndsAfterAPathLine) {
+  for (int after = 0; after <= 3; ++after) {
+    SCOPED_TRACE(after);
+    std::vector<std::string> lines = {"PATH: \\A\\", "", "", "",
+                                      FileLine("A.ZIP", "1", "first"), "--", "PATH: \\B\\"};
+    for (int i = 0; i < after; ++i) lines.push_back(FileLine("X.ZIP", "9", "never an entry"));
+    Flow run;
+    run.host.PutFile("F:\\00_INDEX.TXT", Crlf(lines));
+    run.DefaultAnswers().Wait().Returns(1);
+    EXPECT_EQ(run.Go(), kExitNormal);
+
+    ASSERT_EQ(run.waits.size(), 1u);
+    ExpectRows(run.waits[0], 10,
+               {"     Lines read: " + std::to_string(7 + after) + "   [F:\\00_Index.txt]",
+                "  Lines written: 11   [F.DIR]", "     Path count: 3", "   File entries: 1"});
+    EXPECT_EQ(run.host.FileBytes("C:\\F.DIR"),
+              Crlf({"#NAME: 1-12", "#SIZE: 14-22", "#CDROM: F",
+                    "#INIT: D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1", "#BASE: 2", "#AREA: A",
+                    "PATH[0]: F:\\", "PATH[1]: F:\\A", "#DESC: first", "A.ZIP                1",
+                    "PATH[2]: F:\\B"}));
+  }
+}
+
 TEST(ProgramFlowTest, PipedAnswersThatRunOutEndTheRunUnhandled) {
   struct Case {
     const char* name;
