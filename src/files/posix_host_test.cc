@@ -259,10 +259,17 @@ TEST_F(PosixHostTest, FifoIndexWaitsForItsWriter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     std::ofstream(root_ / "fifo", std::ios::binary) << "sent\r\n";
   });
-  channels.OpenInput(2, "C:\\FIFO");
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
-  EXPECT_EQ(ReadText(channels, 2), "sent");
+  std::string line;
+  std::chrono::steady_clock::duration waited{};
+  const int failure = FailureNumber([&] {
+    channels.OpenInput(2, "C:\\FIFO");
+    waited = std::chrono::steady_clock::now() - start;
+    line = ReadText(channels, 2);
+  });
   writer.join();
+  EXPECT_EQ(failure, 0);
+  EXPECT_GE(waited, std::chrono::milliseconds(150));
+  EXPECT_EQ(line, "sent");
   EXPECT_EQ(FailureNumber([&] { ReadText(channels, 2); }), 62);
 }
 
