@@ -4,21 +4,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "base/exit_status.h"
 #include "base/failure.h"
-#include "base/run_constants.h"
+#include "base/signals.h"
 #include "console/answer_input.h"
 #include "console/console_session.h"
 #include "console/console_size.h"
 #include "console/screen.h"
-#include "base/signals.h"
 #include "command_line.h"
 #include "converter/program_flow.h"
 #include "files/channels.h"
@@ -26,15 +23,6 @@
 
 namespace tolvan {
 namespace {
-
-// Closes every channel, keeping whatever the closing reports to itself: at
-// this point the run is ending in any case.
-void CloseQuietly(Channels& channels) {
-  try {
-    channels.CloseAll();
-  } catch (const Failure&) {
-  }
-}
 
 // Standard input, output or error closed at start are opened on /dev/null,
 // so that no file or pipe of the run takes their numbers.
@@ -59,23 +47,30 @@ int Run() {
   Screen& screen = console.screen();
 
   AnswerInput input(screen, console.keys(), AnswerHooks{console.bothTerminals()});
-  ProgramParts parts{screen, input, channels, console.bothTerminals(),
-                     [] { std::this_thread::sleep_for(kPause); }};
+  ProgramParts parts{screen, input, channels};
 
   // Every way out of the run ends here: the normal end, a break at an answer
   // and an unhandled failure return their status with the channels closed;
   // a termination signal and a fault of the program leave them open. The
-  // channels are always closed before the terminal is put back.
+  // channels are always closed before the terminal is put back; whatever
+  // the closing reports, the run is ending.
   int status = kExitUnhandled;
   try {
     status = RunConverter(parts);
-  } catch (const Terminated& terminated) {
-    // Every line written so far reaches its file before the run ends.
-    CloseQuietly(channels);
-    status = kExitSignalBase + terminated.signal;
+  } catch (const Terminated&) {
+    // Every line written so far reaches its file, within the signal's
+    // deadline where the file waits for its reader.
+    channels.CloseAll();
   } catch (const std::exception& fault) {
-    CloseQuietly(channels);
+    channels.CloseAll();
     console.EndWithMessage(kExitUnhandled, std::string("tolvan: ") + fault.what());
+  }
+  // A termination that came while the run was ending ends it all the same.
+  if (const int signal = TerminationSignal()) {
+    console.Restore();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    EndBySignal(signal);
   }
   console.End(status);
 }

@@ -4,11 +4,15 @@
 
 namespace tolvan {
 
+/// Besides these, a run that shows "Error" and a failure's number ends with
+/// that number (the last one shown), and one whose answers end after "File
+/// not found." or "Device unavailable." with 53 or 68. A termination signal
+/// ends the process by that signal.
 enum ExitStatus : int {
-  kExitNormal = 0,        // normal end, or a break at an answer
+  kExitNormal = 0,        // normal end, or a break with no failure shown
   kExitTerminalSmall = 1, // the terminal is smaller than 80x24
   kExitUsage = 2,         // a command-line argument the program does not take
-  kExitSignalBase = 128,  // ended by a signal: 128 + the signal's number
+  kExitSignalBase = 128,  // what a shell shows for a signal: 128 + its number
   kExitUnhandled = 255,   // an unhandled failure (all bits of an 8-bit status)
 };
 

@@ -2,11 +2,16 @@
 #include "base/signals.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <initializer_list>
+#include <vector>
+
+#include "base/exit_status.h"
 
 namespace tolvan {
 namespace {
@@ -14,9 +19,19 @@ namespace {
 int wakePipe[2] = {-1, -1};
 // Written by the handlers below.
 volatile std::sig_atomic_t terminationSignal = 0;
+volatile long long terminationMs = 0;  // CLOCK_MONOTONIC, set before the flag
 volatile std::sig_atomic_t resizePending = 0;
 volatile std::sig_atomic_t stopPending = 0;
 volatile std::sig_atomic_t continuePending = 0;
+
+// The termination signals that are caught; filled once.
+sigset_t terminationSet;
+
+long long MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 void Wake() {
   int saved = errno;
@@ -28,7 +43,12 @@ void Wake() {
 }
 
 void OnTermination(int signal) {
-  if (terminationSignal == 0) terminationSignal = signal;
+  if (terminationSignal == 0) {
+    int saved = errno;
+    terminationMs = MonotonicMs();
+    errno = saved;
+    terminationSignal = signal;
+  }
   Wake();
 }
 
@@ -47,12 +67,33 @@ void OnContinue(int) {
   Wake();
 }
 
+// Installs the handler without SA_RESTART; the termination signals are
+// blocked while any handler runs, so the first one's time is kept whole.
 void Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_mask = terminationSet;
+  action.sa_flags = 0;
   sigaction(signal, &action, nullptr);
+}
+
+bool IgnoredAtStart(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 &&
+         current.sa_handler == SIG_IGN;
+}
+
+std::vector<int> TerminationSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,
+                              SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
+                              SIGPROF, SIGXCPU,   SIGPOLL, SIGPWR};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    signals.push_back(signal);
+  }
+  return signals;
 }
 
 bool Take(volatile std::sig_atomic_t& flag) {
@@ -73,8 +114,15 @@ void InstallSignalHandlers() {
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
-  for (int signal : {SIGINT, SIGTTIN, SIGTTOU, SIGPIPE, SIGXFSZ}) Handle(signal, SIG_IGN);
-  for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) Handle(signal, OnTermination);
+  std::vector<int> caught;
+  sigemptyset(&terminationSet);
+  for (int signal : TerminationSignals()) {
+    if (IgnoredAtStart(signal)) continue;
+    caught.push_back(signal);
+    sigaddset(&terminationSet, signal);
+  }
+  for (int signal : {SIGTTIN, SIGTTOU, SIGPIPE, SIGXFSZ}) Handle(signal, SIG_IGN);
+  for (int signal : caught) Handle(signal, OnTermination);
   Handle(SIGWINCH, OnResize);
   Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);
@@ -91,6 +139,12 @@ void DrainSignalWake() {
 
 int TerminationSignal() { return terminationSignal; }
 
+int TerminationTimeLeftMs() {
+  if (terminationSignal == 0) return -1;
+  const long long left = terminationMs + kTerminationGraceMs - MonotonicMs();
+  return left <= 0 ? 0 : static_cast<int>(left);
+}
+
 bool TakeResize() { return Take(resizePending); }
 bool TakeStopRequest() { return Take(stopPending); }
 bool TakeContinued() { return Take(continuePending); }
@@ -103,6 +157,19 @@ void StopProcess() {
 
 void CheckTermination() {
   if (terminationSignal != 0) throw Terminated{terminationSignal};
+}
+
+void EndBySignal(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  std::raise(signal);
+  std::_Exit(kExitSignalBase + signal);
 }
 
 }  // namespace tolvan

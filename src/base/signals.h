@@ -1,20 +1,33 @@
-// The signals of a run, recorded where they arrive: the break signals
-// ignored; termination, resize, stop and continue only noted, so that the
-// console and the file layer can act on them at a safe point.
+// The signals of a run, recorded where they arrive: every signal that would
+// end the process noted as a termination; resize, stop and continue only
+// noted, so that the console and the file layer can act on them at a safe
+// point.
 #ifndef TOLVAN_BASE_SIGNALS_H_
 #define TOLVAN_BASE_SIGNALS_H_
 
 namespace tolvan {
 
-/// SIGINT and the terminal's background stops (SIGTTIN, SIGTTOU) are ignored
-/// for the run; SIGTERM, SIGHUP and SIGQUIT are recorded as a termination,
-/// SIGWINCH as a resize, SIGTSTP as a stop request and SIGCONT as a continue;
-/// each also wakes SignalWakeFd. SIGPIPE and SIGXFSZ are ignored, so a closed
-/// standard output and a file-size limit surface as write errors. Idempotent.
+/// Every signal whose default action ends the process is recorded as a
+/// termination: SIGTERM, SIGHUP, SIGQUIT, SIGINT (sent with kill, or typed
+/// while the terminal's signal keys are on), SIGUSR1, SIGUSR2, SIGALRM,
+/// SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT and the real-time
+/// signals; one that was ignored when the program started (nohup, a
+/// background job of a script) stays ignored. The synchronous faults
+/// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS) keep their
+/// default action. SIGWINCH is recorded as a resize, SIGTSTP as a stop
+/// request, SIGCONT as a continue; each recorded signal also wakes
+/// SignalWakeFd. SIGPIPE and SIGXFSZ are ignored, so a closed standard
+/// output and a file-size limit surface as write errors; so are the
+/// terminal's background stops (SIGTTIN, SIGTTOU).
+///
+/// No handler restarts an interrupted call: a call that waits (a read of a
+/// pipe or a terminal, a write to one, the open of a FIFO, a poll) returns
+/// EINTR when a signal is caught. The caller retries it while
+/// TerminationSignal() is 0 and ends its wait otherwise. Idempotent.
 void InstallSignalHandlers();
 
 /// Read end of a non-blocking self-pipe that gets a byte for every recorded
-/// signal: the key wait polls it beside the input. -1 before
+/// signal: a wait polls it beside its own descriptor. -1 before
 /// InstallSignalHandlers.
 int SignalWakeFd();
 
@@ -23,6 +36,13 @@ void DrainSignalWake();
 
 /// 0, or the termination signal recorded first.
 int TerminationSignal();
+
+/// How much of the way out's deadline is left, in milliseconds: the files
+/// are flushed within kTerminationGraceMs of the termination signal, and
+/// bytes the system has not taken by then are given up. -1 while no
+/// termination is recorded, 0 once the deadline has passed.
+inline constexpr int kTerminationGraceMs = 500;
+int TerminationTimeLeftMs();
 
 /// Each is true once after its signal arrived (any number of times).
 bool TakeResize();
@@ -34,13 +54,19 @@ bool TakeContinued();
 void StopProcess();
 
 /// Thrown where a recorded termination is noticed. The entry closes the
-/// channels, restores the terminal and exits with 128 + signal.
+/// channels, restores the terminal and ends by the signal (EndBySignal).
 struct Terminated {
   int signal;
 };
 
 /// Throws Terminated when TerminationSignal() != 0.
 void CheckTermination();
+
+/// Ends the process by `signal` itself, so that its parent sees it killed by
+/// that signal (a shell stops its script's loop, and shows 128 + the number
+/// in $?): the signal's default action is put back and the signal raised,
+/// unblocked. Exits with 128 + `signal` should the process survive it.
+[[noreturn]] void EndBySignal(int signal);
 
 }  // namespace tolvan
 

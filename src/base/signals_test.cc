@@ -5,7 +5,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <sys/time.h>
+
+#include <cerrno>
 #include <csignal>
+#include <string>
 
 namespace tolvan {
 namespace {
@@ -32,12 +36,6 @@ TEST(SignalsTest, RecordedSignalsAreTakenOnceAndWakeTheKeyWait) {
   }
 }
 
-TEST(SignalsTest, InterruptIsIgnored) {
-  InstallSignalHandlers();
-  std::raise(SIGINT);
-  EXPECT_EQ(TerminationSignal(), 0);
-}
-
 TEST(SignalsDeathTest, TerminationIsThrownWhereNoticed) {
   EXPECT_EXIT(
       {
@@ -52,6 +50,69 @@ TEST(SignalsDeathTest, TerminationIsThrownWhereNoticed) {
         _exit(5);
       },
       ::testing::ExitedWithCode(3), "");
+}
+
+// Every signal that would end the process is a termination, taken the
+// program's own way out; each is tried in a process of its own, since only
+// the first is recorded.
+TEST(SignalsDeathTest, EverySignalThatWouldEndTheProcessIsATermination) {
+  for (int signal : {SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                     SIGPOLL, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+    SCOPED_TRACE(signal);
+    EXPECT_EXIT(
+        {
+          InstallSignalHandlers();
+          std::raise(signal);
+          _exit(TerminationSignal() == signal ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// nohup and a script's background job hand the program signals ignored:
+// they stay ignored.
+TEST(SignalsDeathTest, SignalIgnoredAtStartStaysIgnored) {
+  EXPECT_EXIT(
+      {
+        std::signal(SIGHUP, SIG_IGN);
+        InstallSignalHandlers();
+        std::raise(SIGHUP);
+        _exit(TerminationSignal() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A read that waits is interrupted, not restarted, and the way out's
+// deadline runs from the signal.
+TEST(SignalsDeathTest, WaitingCallIsInterruptedAndTheDeadlineStarts) {
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        if (TerminationTimeLeftMs() != -1) _exit(1);
+        int fds[2];
+        if (pipe(fds) != 0) _exit(2);
+        itimerval timer{};
+        timer.it_value.tv_usec = 20000;
+        setitimer(ITIMER_REAL, &timer, nullptr);
+        char byte;
+        if (read(fds[0], &byte, 1) != -1 || errno != EINTR) _exit(3);
+        if (TerminationSignal() != SIGALRM) _exit(4);
+        const int left = TerminationTimeLeftMs();
+        if (left <= kTerminationGraceMs - 100 || left > kTerminationGraceMs) _exit(5);
+        usleep((kTerminationGraceMs + 10) * 1000);
+        _exit(TerminationTimeLeftMs() == 0 ? 0 : 6);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SignalsDeathTest, EndBySignalIsSeenAsTheSignal) {
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        std::raise(SIGTERM);
+        EndBySignal(TerminationSignal());
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The eleven questions, their defaults, the values they keep and their checks.
 #include "converter/dialogue.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,156 +30,132 @@ std::optional<double> ValueOf(const std::string& text) {
   }
 }
 
-bool InRange(const std::string& text, double low, double high) {
-  const std::optional<double> value = ValueOf(text);
-  return value && *value >= low && *value <= high;
-}
-
-// Strictly above `low`, at most `high`.
-bool AboveUpTo(const std::string& text, double low, double high) {
-  const std::optional<double> value = ValueOf(text);
-  return value && *value > low && *value <= high;
-}
-
-double SettingValue(const std::string& setting) {
-  return ValueOf(setting).value_or(0.0);
-}
-
-std::string FirstLetter(const std::string& answer) {
-  return LeftPart(TrimLeft(TrimRight(UpperCase(answer))), 1);
-}
-
-bool IsLetter(const std::string& value) { return value >= "A" && value <= "Z"; }
-
-std::string AsReturned(const std::string& answer) { return answer; }
-
-struct Question {
-  int row;
-  // Writes the question and reads the answer.
-  std::function<std::string()> ask;
-  std::string defaultValue;
-  std::function<std::string(const std::string&)> keep;
-  std::function<bool(const std::string&)> accept;
-  // Writes the rejection message.
-  std::function<void()> reject;
+// How a non-empty answer becomes its setting.
+enum class Keep {
+  kAsReturned,
+  kTrimmed,      // trimmed at both ends
+  kFirstLetter,  // upper-cased, trimmed at the right, then the left, first byte
 };
 
-void Ask(Screen& screen, const Question& question, std::string& setting) {
+// When a setting is accepted.
+struct Check {
+  enum Kind {
+    kAlways,
+    kLetter,  // a one-byte text from "A" to "Z"
+    kRange,   // low <= value <= high
+    kAbove,   // above the value of `than`, and at most `span` above it (0:
+              // no upper bound)
+  };
+  Kind kind = kAlways;
+  double low = 0;
+  double high = 0;
+  std::string Settings::*than = nullptr;
+  double span = 0;
+};
+
+struct Question {
+  std::string Settings::*setting;
+  // The question up to its bracketed default.
+  const char* text;
+  // The default; after the drive letter chosen when `afterDrive`.
+  const char* defaultText;
+  bool afterDrive;
+  Keep keep;
+  Check check;
+  // The rejection message; nullptr: "Must be greater than " and the setting
+  // compared with, then ".".
+  const char* message;
+};
+
+constexpr Check kAlways{};
+constexpr Check kLetter{Check::kLetter};
+constexpr Check Range(double low, double high) { return {Check::kRange, low, high}; }
+constexpr Check Above(std::string Settings::*than, double span) {
+  return {Check::kAbove, 0, 0, than, span};
+}
+const char kColumnRange[] = "Input out of range (use 1 thru 80).";
+
+// The eleven questions in order, one row each from kBaseRow down.
+const Question kQuestions[] = {
+    {&Settings::driveLetter, "Enter CD-ROM drive letter? ", "F", false, Keep::kFirstLetter,
+     kLetter, "Not valid input."},
+    {&Settings::indexPath, "Input file? ", ":\\00_Index.txt", true, Keep::kTrimmed, kAlways,
+     ""},
+    {&Settings::nameFirstColumn, "Enter column number which starts file name? ", "1", false,
+     Keep::kAsReturned, Range(1, 80), kColumnRange},
+    {&Settings::nameLastColumn, "Enter ending column number for file name? ", "12", false,
+     Keep::kAsReturned, Above(&Settings::nameFirstColumn, 12), "Input out of range."},
+    {&Settings::sizeFirstColumn, "Enter starting column number of file size? ", "14", false,
+     Keep::kAsReturned, Range(1, 80), kColumnRange},
+    {&Settings::sizeLastColumn, "Enter ending column number for file size? ", "22", false,
+     Keep::kTrimmed, Above(&Settings::sizeFirstColumn, 9), "Input out of range."},
+    {&Settings::descriptionColumn, "Enter starting column number for description? ", "33",
+     false, Keep::kTrimmed, Above(&Settings::sizeLastColumn, 0), nullptr},
+    {&Settings::initPath, "Enter INIT path? ", "D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1", false,
+     Keep::kAsReturned, kAlways, ""},
+    {&Settings::filebaseNumber, "Enter filebase? ", "2", false, Keep::kAsReturned,
+     Range(1, 255), "Input out of range (use 1 thru 255)."},
+    {&Settings::areaLetter, "Enter starting filebase area letter? ", "A", false,
+     Keep::kFirstLetter, kLetter, "Input out of range (use A thru Z)."},
+    {&Settings::outputPath, "Output file? ", ".DIR", true, Keep::kTrimmed, kAlways, ""},
+};
+
+std::string Kept(Keep keep, const std::string& answer) {
+  switch (keep) {
+    case Keep::kAsReturned: return answer;
+    case Keep::kTrimmed: return TrimBlanks(answer);
+    case Keep::kFirstLetter: return LeftPart(TrimLeft(TrimRight(UpperCase(answer))), 1);
+  }
+  return answer;
+}
+
+bool Accepted(const Check& check, const std::string& value, const Settings& settings) {
+  if (check.kind == Check::kAlways) return true;
+  if (check.kind == Check::kLetter) return value >= "A" && value <= "Z";
+  const std::optional<double> number = ValueOf(value);
+  if (!number) return false;
+  if (check.kind == Check::kRange) return *number >= check.low && *number <= check.high;
+  // An earlier setting that stands for no number counts as 0.
+  const double than = ValueOf(settings.*check.than).value_or(0.0);
+  return *number > than && (check.span == 0 || *number <= than + check.span);
+}
+
+// Asks the question at its row until its answer is accepted.
+void Ask(Screen& screen, AnswerInput& input, const Question& question, int row,
+         Settings& settings) {
+  const std::string defaultValue =
+      (question.afterDrive ? settings.driveLetter : std::string()) + question.defaultText;
+  std::string& setting = settings.*question.setting;
   for (;;) {
-    screen.MoveCursor(question.row, 1);
-    const std::string answer = question.ask();
-    setting = answer.empty() ? question.defaultValue : question.keep(answer);
-    if (question.accept(setting)) return;
+    screen.MoveCursor(row, 1);
+    std::string answer;
+    if (question.afterDrive) {
+      // A computed default is written in pieces before an empty prompt.
+      screen.PutText(std::string(question.text) + "[");
+      screen.PutText(defaultValue);
+      screen.PutText("]");
+      answer = input.AskAnswer("");
+    } else {
+      answer = input.AskAnswer(std::string(question.text) + "[" + defaultValue + "]");
+    }
+    setting = answer.empty() ? defaultValue : Kept(question.keep, answer);
+    if (Accepted(question.check, setting, settings)) return;
     screen.PutLine("");
-    question.reject();
+    if (question.message) {
+      screen.PutLine(question.message);
+    } else {
+      screen.PutText("Must be greater than ");
+      screen.PutText(settings.*question.check.than);
+      screen.PutLine(".");
+    }
   }
 }
 
 }  // namespace
 
 void RunDialogue(Screen& screen, AnswerInput& input, Settings& settings) {
-  auto prompt = [&input](const char* text) {
-    return [&input, text] { return input.AskAnswer(text); };
-  };
-  auto message = [&screen](const char* text) {
-    return [&screen, text] { screen.PutLine(text); };
-  };
-  auto always = [](const std::string&) { return true; };
-  const auto range80 = message("Input out of range (use 1 thru 80).");
-  const auto outOfRange = message("Input out of range.");
-
-  Ask(screen,
-      {kBaseRow, prompt("Enter CD-ROM drive letter? [F]"), "F", FirstLetter,
-       IsLetter, message("Not valid input.")},
-      settings.driveLetter);
-
-  const std::string indexDefault = settings.driveLetter + ":\\00_Index.txt";
-  Ask(screen,
-      {kBaseRow + 1,
-       [&] {
-         screen.PutText("Input file? [");
-         screen.PutText(indexDefault);
-         screen.PutText("]");
-         return input.AskAnswer("");
-       },
-       indexDefault, TrimBlanks, always, [] {}},
-      settings.indexPath);
-
-  Ask(screen,
-      {kBaseRow + 2, prompt("Enter column number which starts file name? [1]"),
-       "1", AsReturned, [](const std::string& v) { return InRange(v, 1.0, 80.0); },
-       range80},
-      settings.nameFirstColumn);
-
-  const double nameFirst = SettingValue(settings.nameFirstColumn);
-  Ask(screen,
-      {kBaseRow + 3, prompt("Enter ending column number for file name? [12]"),
-       "12", AsReturned,
-       [nameFirst](const std::string& v) {
-         return AboveUpTo(v, nameFirst, nameFirst + 12.0);
-       },
-       outOfRange},
-      settings.nameLastColumn);
-
-  Ask(screen,
-      {kBaseRow + 4, prompt("Enter starting column number of file size? [14]"),
-       "14", AsReturned, [](const std::string& v) { return InRange(v, 1.0, 80.0); },
-       range80},
-      settings.sizeFirstColumn);
-
-  const double sizeFirst = SettingValue(settings.sizeFirstColumn);
-  Ask(screen,
-      {kBaseRow + 5, prompt("Enter ending column number for file size? [22]"),
-       "22", TrimBlanks,
-       [sizeFirst](const std::string& v) {
-         return AboveUpTo(v, sizeFirst, sizeFirst + 9.0);
-       },
-       outOfRange},
-      settings.sizeLastColumn);
-
-  const double sizeLast = SettingValue(settings.sizeLastColumn);
-  Ask(screen,
-      {kBaseRow + 6,
-       prompt("Enter starting column number for description? [33]"), "33",
-       TrimBlanks,
-       [sizeLast](const std::string& v) {
-         const std::optional<double> value = ValueOf(v);
-         return value && *value > sizeLast;
-       },
-       [&] {
-         screen.PutText("Must be greater than ");
-         screen.PutText(settings.sizeLastColumn);
-         screen.PutLine(".");
-       }},
-      settings.descriptionColumn);
-
-  Ask(screen,
-      {kBaseRow + 7, prompt("Enter INIT path? [D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1]"),
-       "D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1", AsReturned, always, [] {}},
-      settings.initPath);
-
-  Ask(screen,
-      {kBaseRow + 8, prompt("Enter filebase? [2]"), "2", AsReturned,
-       [](const std::string& v) { return InRange(v, 1.0, 255.0); },
-       message("Input out of range (use 1 thru 255).")},
-      settings.filebaseNumber);
-
-  Ask(screen,
-      {kBaseRow + 9, prompt("Enter starting filebase area letter? [A]"), "A",
-       FirstLetter, IsLetter, message("Input out of range (use A thru Z).")},
-      settings.areaLetter);
-
-  const std::string outputDefault = settings.driveLetter + ".DIR";
-  Ask(screen,
-      {kBaseRow + 10,
-       [&] {
-         screen.PutText("Output file? [");
-         screen.PutText(settings.driveLetter);
-         screen.PutText(".DIR]");
-         return input.AskAnswer("");
-       },
-       outputDefault, TrimBlanks, always, [] {}},
-      settings.outputPath);
+  int row = kBaseRow;
+  for (const Question& question : kQuestions) Ask(screen, input, question, row++, settings);
 }
 
 }  // namespace tolvan

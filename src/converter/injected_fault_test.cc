@@ -151,7 +151,7 @@ class InjectedFaultTest : public testing::Test {
     const bool atClose = c.call == writes_;
     r.run.Returns(12).Wait().Returns(1);
     if (atClose) r.run.Wait().Returns(1);
-    EXPECT_EQ(r.Go(), kExitNormal);
+    EXPECT_EQ(r.Go(), c.number);
 
     ASSERT_EQ(r.run.waits.size(), atClose ? 2u : 1u);
     if (atClose) {
@@ -207,7 +207,8 @@ TEST_F(InjectedFaultTest, RefusedOpens) {
       r.host.RefuseOpen(side, c.error);
       r.run.Returns(12).Wait().Returns(1);
       if (number == 53) r.run.Returns(11).Wait().Returns(1);
-      EXPECT_EQ(r.Go(), kExitNormal);
+      // After a restart the second pass ends normally.
+      EXPECT_EQ(r.Go(), number == 53 ? kExitNormal : number);
 
       ASSERT_EQ(r.run.waits.size(), number == 53 ? 2u : 1u);
       if (number == 53) {
@@ -299,7 +300,7 @@ TEST_F(InjectedFaultTest, FailingCloses) {
     DiskRun r(root_);
     r.host.RefuseClose(c.side, c.error);
     r.run.Returns(12).Wait().Returns(1).Wait().Returns(1);
-    EXPECT_EQ(r.Go(), kExitNormal);
+    EXPECT_EQ(r.Go(), c.number);
 
     ASSERT_EQ(r.run.waits.size(), 2u);
     EXPECT_EQ(r.run.waits[0][9], "Finished writing file 'F.DIR'");
@@ -331,7 +332,7 @@ TEST_F(InjectedFaultTest, ReadErrorsInTheIndex) {
     DiskRun r(root_);
     r.host.RefuseRead(c.block, c.error);
     r.run.Returns(12).Wait().Returns(1);
-    EXPECT_EQ(r.Go(), kExitNormal);
+    EXPECT_EQ(r.Go(), c.number);
 
     ASSERT_EQ(r.run.waits.size(), 1u);
     ExpectRows(r.run.waits[0], 8,

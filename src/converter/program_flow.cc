@@ -1,7 +1,7 @@
 // The order of the run's phases and what each kind of failure leads to.
 #include "converter/program_flow.h"
 
-#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "base/failure.h"
@@ -22,85 +22,100 @@ namespace {
 
 constexpr int kOutputWidth = 132;
 
-// Where an unhandled failure arose, shown as the code address of its report.
-const char* const kAtStart = "0001:0134";      // title screen, dialogue
-const char* const kInDispatch = "0001:02A6";   // while a failure is handled
-const char* const kAfterIndex = "0001:03F0";   // final write, report
-const char* const kAtEnd = "0001:04C2";        // end sequence
-
 // What the run does next.
-struct Next {
-  enum Step {
-    kDialogue,     // the dialogue (again): the restart point
-    kEndSequence,  // the empty line, the Return pause, the channels closed
-    kExit,         // the run is over with `status`
-  };
-  Step step;
-  int status = kExitNormal;
-
-  static Next Dialogue() { return {kDialogue}; }
-  static Next EndSequence() { return {kEndSequence}; }
-  static Next Exit(int status) { return {kExit, status}; }
+enum class Next {
+  kDialogue,     // the dialogue (again) and the conversion: the restart point
+  kEndSequence,  // the empty line, the Return pause, the channels closed
+  kExit,         // the run is over
 };
 
 // How far the run has come, which decides what a numbered failure leads to.
 enum class Phase {
-  kUnarmed,     // title screen, first dialogue: a failure is unhandled
-  kArmed,       // every failure goes to the dispatch, through restarts too
-  kIndexEnded,  // the index has ended (final write, report): unhandled
+  kUnarmed,      // title screen, first dialogue: a failure is unhandled
+  kArmed,        // every failure goes to the dispatch, through restarts too
+  kIndexEnded,   // the index has ended (final write, report): unhandled
+  kDispatching,  // the dispatch shows a failure: another one is unhandled
+  kEnding,       // the end sequence: dispatched, as at the final close
 };
+
+// The code address of an unhandled failure's report: where it arose.
+const char* AddressOf(Phase phase) {
+  switch (phase) {
+    case Phase::kUnarmed:
+    case Phase::kArmed: return "0001:0134";  // title screen, dialogue
+    case Phase::kDispatching: return "0001:02A6";
+    case Phase::kIndexEnded: return "0001:03F0";  // final write, report
+    case Phase::kEnding: return "0001:04C2";
+  }
+  return "0001:0000";
+}
 
 class Run {
  public:
   explicit Run(ProgramParts& parts)
-      : parts_(parts), screen_(parts.screen), input_(parts.input),
-        channels_(parts.channels) {}
+      : screen_(parts.screen), input_(parts.input), channels_(parts.channels) {}
 
+  // The run from the title screen to the end of its end sequence. Each phase
+  // raises its failures; the dispatch takes those it handles, and the rest
+  // reach the entry (RunConverter).
   int Go() {
-    try {
-      Next next = Title();
-      while (next.step == Next::kDialogue) next = Pass();
-      if (next.step == Next::kEndSequence) next = EndSequence();
-      return next.status;
-    } catch (const BreakRequested&) {
-      // At any answer: the title's pause, the dialogue, the dispatch's pause
-      // or the end sequence's.
-      return EndAfterBreak();
+    ShowTitleScreen(screen_, input_);
+    Next next = Next::kDialogue;
+    while (next != Next::kExit) {
+      next = Dispatched(next == Next::kDialogue ? &Run::Pass : &Run::EndSequence);
     }
+    return shown_;
+  }
+
+  // Ends the run after a break at any answer, "*Break*" already shown: the
+  // channels are closed first, so the output file keeps every line written
+  // so far while the break waits for its last key. A break ends the run
+  // whatever the closing reports.
+  int EndAfterBreak() {
+    channels_.CloseAll();
+    input_.FinishBreak();
+    return shown_;
+  }
+
+  // Ends the run after a failure that no dispatch handles: the report, the
+  // channels closed (the first failure is the one reported, not the
+  // closing's), the last key wait at the terminal.
+  int EndUnhandled(const Failure& failure) {
+    // Only the failure's text and the code address vary; the module name is
+    // padded with blanks to eight characters.
+    screen_.PutLine("");
+    screen_.PutLine(std::string(failure.what()) +
+                    " in line No line number in module TOLVAN   at address " +
+                    AddressOf(Where()));
+    screen_.Flush();
+    channels_.CloseAll();
+    input_.FinishBreak();
+    // Standard input that ends after a failure was shown ends the run for
+    // that failure's sake.
+    if (failure.code() == FailureCode::kInputPastEndOfFile && shown_ != kExitNormal) {
+      return shown_;
+    }
+    return kExitUnhandled;
   }
 
  private:
-  Next Title() {
+  // Runs one phase with the failure dispatch armed where the phase arms it.
+  Next Dispatched(Next (Run::*phase)()) {
     try {
-      ShowTitleScreen(screen_, input_);
-      return Next::Dialogue();
+      return (this->*phase)();
     } catch (const Failure& failure) {
-      return Next::Exit(Unhandled(failure, kAtStart));
+      if (!Dispatchable(failure)) throw;  // to the entry: unhandled
+      return Dispatch(failure);
     }
   }
 
   // One pass from the dialogue to the report.
   Next Pass() {
-    try {
-      settings_ = Settings();
-      RunDialogue(screen_, input_, settings_);
-      phase_ = Phase::kArmed;
-      Convert();
-      return Next::EndSequence();
-    } catch (const Failure& failure) {
-      // Standard input that ends is never taken for anything but the end
-      // of the run.
-      if (phase_ != Phase::kArmed ||
-          failure.code() == FailureCode::kInputPastEndOfFile) {
-        return Next::Exit(Unhandled(
-            failure, phase_ == Phase::kIndexEnded ? kAfterIndex : kAtStart));
-      }
-      return Dispatch(failure);
-    }
-  }
+    settings_ = Settings();
+    progress_.reset();
+    RunDialogue(screen_, input_, settings_);
+    phase_ = Phase::kArmed;
 
-  // Steps from the counters to the report.
-  void Convert() {
     counters_ = Counters();
     ClearRows(screen_, kBaseRow, kLastWorkingRow);
     // The path is written on its own: one too long for the rest of the row
@@ -115,130 +130,94 @@ class Run {
     channels_.OpenInput(kIndexChannel, settings_.indexPath);
     channels_.OpenOutput(kOutputChannel, settings_.outputPath);
     channels_.SetLineWidth(kOutputChannel, kOutputWidth);
+    // The files a restart asked for are there now.
+    shown_ = kExitNormal;
 
-    ProgressDisplay progress(screen_);
-    try {
-      ConvertIndex(channels_, settings_, counters_, progress);
-    } catch (const Failure&) {
-      if (progress.endOfIndex()) {
-        phase_ = Phase::kIndexEnded;
-      } else {
-        // The screen shows the count of the last path line read before the
-        // failure's message goes below it.
-        progress.ShowLatest();
-      }
-      throw;
-    }
+    progress_.emplace(screen_);
+    ConvertIndex(channels_, settings_, counters_, *progress_);
     phase_ = Phase::kIndexEnded;
     ShowCompletionReport(screen_, settings_, counters_);
-  }
-
-  // The failure dispatch.
-  Next Dispatch(const Failure& failure) {
-    try {
-      switch (failure.code()) {
-        case FailureCode::kFileNotFound:
-        case FailureCode::kDeviceUnavailable:
-          screen_.PutLine("");
-          screen_.PutLine(failure.code() == FailureCode::kFileNotFound
-                              ? "File not found."
-                              : "Device unavailable.");
-          PressReturnPause(screen_, input_);
-          // The failed pass may have left the index open (when the output
-          // file could not be opened); the next pass opens it again.
-          channels_.CloseAll();
-          return Next::Dialogue();
-        default:
-          screen_.PutLine("");
-          screen_.PutText("Error");
-          screen_.PutNumberLine(failure.number());
-          return Next::EndSequence();
-      }
-    } catch (const Failure& inner) {
-      return Next::Exit(Unhandled(inner, kInDispatch));
-    }
+    return Next::kEndSequence;
   }
 
   Next EndSequence() {
-    for (;;) {
-      try {
-        screen_.PutLine("");
-        PressReturnPause(screen_, input_);
-        channels_.CloseChannels({kIndexChannel, kOutputChannel});
-        channels_.CloseAll();
-        return Next::Exit(kExitNormal);
-      } catch (const Failure& failure) {
-        if (failure.code() == FailureCode::kInputPastEndOfFile) {
-          return Next::Exit(Unhandled(failure, kAtEnd));
-        }
-        Next next = Dispatch(failure);
-        if (next.step == Next::kExit) return next;
-        // A restart cannot follow a failure of the end sequence: no file is
-        // opened here. Any other number runs the end sequence again.
-      }
-    }
+    phase_ = Phase::kEnding;
+    screen_.PutLine("");
+    PressReturnPause(screen_, input_);
+    channels_.CloseChannels({kIndexChannel, kOutputChannel});
+    if (const std::optional<FailureCode> failure = channels_.CloseAll()) Raise(*failure);
+    return Next::kExit;
   }
 
-  // Ends the run after a break at any answer, "*Break*" already shown: the
-  // channels are closed first, so the output file keeps every line written
-  // so far while the break waits for its last key.
-  int EndAfterBreak() {
-    try {
-      channels_.CloseAll();
-    } catch (const Failure&) {
-      // A break ends the run with status 0 whatever the closing reports.
+  // Where the run stands: a failure after the conversion met the end of the
+  // index comes from its final write.
+  Phase Where() const {
+    if (phase_ == Phase::kArmed && progress_ && progress_->endOfIndex()) {
+      return Phase::kIndexEnded;
     }
-    input_.FinishBreak();
-    return kExitNormal;
+    return phase_;
   }
 
-  // Ends the run after a failure that no dispatch handles.
-  int Unhandled(const Failure& failure, const char* address) {
-    // Only the failure's text and the code address vary; the module name is
-    // padded with blanks to eight characters.
-    const std::string message = std::string(failure.what()) +
-                                " in line No line number in module TOLVAN   at address " +
-                                address;
-    bool shown = false;
-    try {
-      screen_.PutLine("");
-      screen_.PutLine(message);
-      screen_.Flush();
-      shown = true;
-    } catch (const Failure&) {
-    }
-    if (!shown) std::fprintf(stderr, "\n%s\n", message.c_str());
-    try {
-      channels_.CloseAll();
-    } catch (const Failure&) {
-      // The run is ending on a failure already; the first one is reported.
-    }
-    if (shown && parts_.bothTerminals) {
-      try {
-        screen_.PutLine("");
-        screen_.PutText("Hit any key to return to system");
-        screen_.Flush();
-        if (parts_.pause) parts_.pause();
-        input_.DiscardTypeAhead();
-        input_.WaitForAnyKey();
-        screen_.PutLine("");
-      } catch (const Failure&) {
-      }
-    }
-    return kExitUnhandled;
+  // Standard input that ends is never taken for anything but the end of the
+  // run.
+  bool Dispatchable(const Failure& failure) const {
+    const Phase phase = Where();
+    return (phase == Phase::kArmed || phase == Phase::kEnding) &&
+           failure.code() != FailureCode::kInputPastEndOfFile;
   }
 
-  ProgramParts& parts_;
+  // The failure dispatch. A restart cannot follow a failure of the end
+  // sequence (no file is opened there): any number but 53 and 68 runs the
+  // end sequence (again).
+  Next Dispatch(const Failure& failure) {
+    phase_ = Phase::kDispatching;
+    // The screen shows the count of the last path line read before the
+    // failure's message goes below it.
+    if (progress_) progress_->ShowLatest();
+    screen_.PutLine("");
+    shown_ = failure.number();
+    if (failure.code() != FailureCode::kFileNotFound &&
+        failure.code() != FailureCode::kDeviceUnavailable) {
+      screen_.PutText("Error");
+      screen_.PutNumberLine(failure.number());
+      return Next::kEndSequence;
+    }
+    screen_.PutLine(failure.code() == FailureCode::kFileNotFound ? "File not found."
+                                                                 : "Device unavailable.");
+    PressReturnPause(screen_, input_);
+    // The failed pass may have left the index open (when the output file
+    // could not be opened); the next pass opens it again.
+    if (const std::optional<FailureCode> closing = channels_.CloseAll()) Raise(*closing);
+    phase_ = Phase::kArmed;
+    return Next::kDialogue;
+  }
+
   Screen& screen_;
   AnswerInput& input_;
   Channels& channels_;
   Phase phase_ = Phase::kUnarmed;
+  // The number of the last failure shown, 0 when none is: "Error" and its
+  // number for good, "File not found." or "Device unavailable." until the
+  // next pass has opened both files.
+  int shown_ = kExitNormal;
   Settings settings_;
   Counters counters_;
+  std::optional<ProgressDisplay> progress_;
 };
 
 }  // namespace
 
-int RunConverter(ProgramParts& parts) { return Run(parts).Go(); }
+int RunConverter(ProgramParts& parts) {
+  Run run(parts);
+  try {
+    return run.Go();
+  } catch (const BreakRequested&) {
+    // At any answer: the title's pause, the dialogue, the dispatch's pause
+    // or the end sequence's.
+    return run.EndAfterBreak();
+  } catch (const Failure& failure) {
+    return run.EndUnhandled(failure);
+  }
+}
 
 }  // namespace tolvan

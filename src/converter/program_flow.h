@@ -3,8 +3,6 @@
 #ifndef TOLVAN_CONVERTER_PROGRAM_FLOW_H_
 #define TOLVAN_CONVERTER_PROGRAM_FLOW_H_
 
-#include <functional>
-
 #include "base/exit_status.h"
 
 namespace tolvan {
@@ -15,21 +13,24 @@ class Screen;
 
 struct ProgramParts {
   Screen& screen;
+  /// Its hooks say whether standard input and output are both the terminal,
+  /// which decides the last key wait of a break and of an unhandled failure.
   AnswerInput& input;
   Channels& channels;
-  /// Standard input and standard output are both the terminal.
-  bool bothTerminals = false;
-  /// The half-second pause before the last key wait of an unhandled failure
-  /// (a break's own wait pauses in the answer input).
-  std::function<void()> pause;
 };
 
 /// Runs the converter from the title screen to its end and returns the exit
-/// status: kExitNormal at the normal end and after a break at an answer,
-/// kExitUnhandled after a failure that no dispatch handles. Every channel is
-/// closed on return. A termination signal noticed at a key wait or during
-/// the conversion propagates as Terminated with the channels still open,
-/// for the entry to close.
+/// status:
+///   - the number of the last failure shown as "Error" and its number, after
+///     the end sequence (also when a break at its pause ends the run);
+///   - kExitNormal at the normal end and after a break with no failure shown;
+///   - after a break or standard input's end (62) that follows "File not
+///     found." or "Device unavailable.", that failure's number (53, 68): the
+///     reason the answers did not suffice;
+///   - kExitUnhandled after any other failure that no dispatch handles.
+/// Every channel is closed on return. A termination signal noticed at a key
+/// wait, a file's wait or during the conversion propagates as Terminated
+/// with the channels still open, for the entry to close.
 int RunConverter(ProgramParts& parts);
 
 }  // namespace tolvan

@@ -125,7 +125,7 @@ TEST(ProgramFlowTest, ProgressRowsShowTheLinesReadAtTheLastPathLine) {
   Flow run;
   run.host.PutFile("F:\\00_INDEX.TXT", Crlf(lines));
   run.Returns(7).Answer("40000").Returns(4).Wait().Returns(1);
-  EXPECT_EQ(run.Go(), kExitNormal);
+  EXPECT_EQ(run.Go(), 6);  // the number shown
 
   ASSERT_EQ(run.waits.size(), 1u);
   ExpectRows(run.waits[0], 8,
@@ -170,7 +170,7 @@ TEST(ProgramFlowTest, LongIndexPathWrapsAndTheCountStillGoesToRowNine) {
   Flow run;
   run.host.PutFile(path, Crlf({"PATH: \\A\\", "", "", "", FileLine("A.ZIP", "1", "a")}));
   run.Returns(2).Answer(path).Returns(4).Answer("40000").Returns(4).Wait().Returns(1);
-  EXPECT_EQ(run.Go(), kExitNormal);
+  EXPECT_EQ(run.Go(), 6);
 
   ASSERT_EQ(run.waits.size(), 1u);
   ExpectRows(run.waits[0], 8,
@@ -228,7 +228,7 @@ TEST(ProgramFlowTest, MissingOutputFolderEndsTheRun) {
   run.host.PutFile("F:\\00_INDEX.TXT", kIndex);
   run.host.RefuseOpen("C:\\NODIR\\OUT.DIR", Refusal::kNoDirectory);
   run.Returns(11).Answer("C:\\NODIR\\OUT.DIR").Wait().Returns(1);
-  EXPECT_EQ(run.Go(), kExitNormal);
+  EXPECT_EQ(run.Go(), 76);
 
   ASSERT_EQ(run.waits.size(), 1u);
   ExpectRows(run.waits[0], 8,
@@ -278,7 +278,7 @@ TEST(ProgramFlowTest, FullMediumDuringTheConversionKeepsTheBlocksWritten) {
   run.host.PutFile("F:\\00_INDEX.TXT", index);
   run.host.SetFreeSpace(2 * Channels::kBlockSize);
   run.DefaultAnswers().Wait().Returns(1);
-  EXPECT_EQ(run.Go(), kExitNormal);
+  EXPECT_EQ(run.Go(), 61);
 
   ASSERT_EQ(run.waits.size(), 1u);
   ExpectRows(run.waits[0], 8,
@@ -293,7 +293,7 @@ TEST(ProgramFlowTest, FailureAtTheFinalCloseRunsTheEndSequenceAgain) {
   run.host.PutFile("F:\\00_INDEX.TXT", kIndex);
   run.host.SetFreeSpace(10);  // the whole output is still buffered at the close
   run.DefaultAnswers().Wait().Returns(1).Wait().Returns(1);
-  EXPECT_EQ(run.Go(), kExitNormal);
+  EXPECT_EQ(run.Go(), 61);  // the number shown last
 
   ASSERT_EQ(run.waits.size(), 2u);
   ExpectRows(run.waits[0], 8, ReportRows('F'));
@@ -347,16 +347,82 @@ TEST(ProgramFlowTest, FailureOfTheFinalWriteIsUnhandled) {
     EXPECT_EQ(run.host.openFiles(), 0);
     if (c.bothTerminals) {
       EXPECT_EQ(shown[13], "Hit any key to return to system");
-      EXPECT_EQ(run.pauses, 1);
       EXPECT_EQ(run.keys.discards(), 1);
       EXPECT_EQ(run.keys.keysLeft(), 0u);
       ASSERT_EQ(run.waits.size(), 1u);  // the key was awaited
       EXPECT_EQ(run.waits[0][13], "Hit any key to return to system");
     } else {
       EXPECT_EQ(shown[13], "");
-      EXPECT_EQ(run.pauses, 0);
       EXPECT_EQ(run.keys.keysLeft(), 3u);
     }
+  }
+}
+
+// The end of an unhandled failure must not fail itself: the terminal that
+// goes away at its last key wait, or a file whose closing fails, leave the
+// report as it is, every file closed and the status 255.
+TEST(ProgramFlowTest, FailureWhileAnUnhandledFailureEndsTheRun) {
+  struct Case {
+    const char* name;
+    bool atTerminal;
+    bool closeRefused;
+    FailureCode reported;
+    std::string output;
+  };
+  const Case cases[] = {
+      // The final write meets a full disk; then the keys end at "Hit any key".
+      {"keys end at the last wait", true, false, FailureCode::kDiskFull, ""},
+      // The answers end at the final pause; then closing the output fails
+      // after its lines are written.
+      {"the closing fails", false, true, FailureCode::kInputPastEndOfFile, ExpectedOutput('F')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Flow run(c.atTerminal);
+    run.keys.piped = true;
+    if (c.closeRefused) {
+      run.host.PutFile("F:\\00_INDEX.TXT", kIndex);
+      run.host.RefuseNextClose(Refusal::kOther);
+    } else {
+      run.host.PutFile("F:\\00_INDEX.TXT", IndexEndingAtTheFirstBlock());
+      run.host.SetFreeSpace(0);
+    }
+    run.DefaultAnswers();
+    EXPECT_EQ(run.Go(), kExitUnhandled);
+
+    const std::string cells = run.AllCells();
+    EXPECT_TRUE(std::regex_search(cells, UnhandledReport(c.reported))) << cells;
+    EXPECT_EQ(cells.find(FailureText(FailureCode::kPathFileAccessError)), std::string::npos);
+    EXPECT_EQ(cells.find("Error"), std::string::npos);
+    EXPECT_EQ(cells.find("Hit any key") != std::string::npos, c.atTerminal);
+    EXPECT_EQ(run.host.FileBytes("C:\\F.DIR"), c.output);
+    EXPECT_EQ(run.host.openFiles(), 0);
+  }
+}
+
+// An index that ends on a path line or within the three lines after it
+// ends the conversion there: the path line is written, no entry after it,
+// and every line is counted.
+TEST(ProgramFlowTest, IndexThatEndsAfterAPathLine) {
+  for (int after = 0; after <= 3; ++after) {
+    SCOPED_TRACE(after);
+    std::vector<std::string> lines = {"PATH: \\A\\", "", "", "",
+                                      FileLine("A.ZIP", "1", "first"), "--", "PATH: \\B\\"};
+    for (int i = 0; i < after; ++i) lines.push_back(FileLine("X.ZIP", "9", "never an entry"));
+    Flow run;
+    run.host.PutFile("F:\\00_INDEX.TXT", Crlf(lines));
+    run.DefaultAnswers().Wait().Returns(1);
+    EXPECT_EQ(run.Go(), kExitNormal);
+
+    ASSERT_EQ(run.waits.size(), 1u);
+    ExpectRows(run.waits[0], 10,
+               {"     Lines read: " + std::to_string(7 + after) + "   [F:\\00_Index.txt]",
+                "  Lines written: 11   [F.DIR]", "     Path count: 3", "   File entries: 1"});
+    EXPECT_EQ(run.host.FileBytes("C:\\F.DIR"),
+              Crlf({"#NAME: 1-12", "#SIZE: 14-22", "#CDROM: F",
+                    "#INIT: D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1", "#BASE: 2", "#AREA: A",
+                    "PATH[0]: F:\\", "PATH[1]: F:\\A", "#DESC: first", "A.ZIP                1",
+                    "PATH[2]: F:\\B"}));
   }
 }
 
@@ -366,12 +432,15 @@ TEST(ProgramFlowTest, PipedAnswersThatRunOutEndTheRunUnhandled) {
     bool index;
     int returns;  // keys piped in, all Return
     std::string output;
+    int status;
   };
   const Case cases[] = {
-      {"during the dialogue", true, 4, ""},
-      {"at the pause after File not found", false, 12, ""},
+      {"during the dialogue", true, 4, "", kExitUnhandled},
+      // The answers did not suffice because the index was not there.
+      {"at the pause after File not found", false, 12, "", 53},
+      {"in the dialogue after File not found", false, 15, "", 53},
       // The output is still buffered: closing the channels writes it all.
-      {"at the final pause", true, 12, ExpectedOutput('F')},
+      {"at the final pause", true, 12, ExpectedOutput('F'), kExitUnhandled},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -379,7 +448,7 @@ TEST(ProgramFlowTest, PipedAnswersThatRunOutEndTheRunUnhandled) {
     if (c.index) run.host.PutFile("F:\\00_INDEX.TXT", kIndex);
     run.keys.piped = true;
     run.Returns(c.returns);
-    EXPECT_EQ(run.Go(), kExitUnhandled);
+    EXPECT_EQ(run.Go(), c.status);
 
     const std::string cells = run.AllCells();
     const std::regex report = UnhandledReport(FailureCode::kInputPastEndOfFile);
@@ -390,7 +459,6 @@ TEST(ProgramFlowTest, PipedAnswersThatRunOutEndTheRunUnhandled) {
     EXPECT_EQ(cells.find("Error"), std::string::npos);
     EXPECT_EQ(run.host.FileBytes("C:\\F.DIR"), c.output);
     EXPECT_EQ(run.host.openFiles(), 0);
-    EXPECT_EQ(run.pauses, 0);
   }
 }
 
@@ -402,26 +470,31 @@ TEST(ProgramFlowTest, BreakAtAnAnswerEndsTheRun) {
     int row;
     std::string shown;
     std::string output;
+    int status;
   };
   std::vector<std::string> outputOnQ(10, "");
   outputOnQ[0] = "g";
   outputOnQ.push_back("Q:\\G.DIR");
   const Case cases[] = {
-      {"at question 1", 1, {}, 8, std::string(kQuestionOne) + " *Break*", ""},
+      {"at question 1", 1, {}, 8, std::string(kQuestionOne) + " *Break*", "", kExitNormal},
       // The index is still open from the pass whose output failed.
       {"at the pause after Device unavailable", 1, outputOnQ, 12,
-       std::string(kPause) + "*Break*", ""},
-      {"at the final pause", 12, {}, 22, std::string(kPause) + "*Break*", ExpectedOutput('F')},
+       std::string(kPause) + "*Break*", "", 68},
+      {"at the pause after Error 76", 11, {"C:\\NODIR\\OUT.DIR"}, 13,
+       std::string(kPause) + "*Break*", "", 76},
+      {"at the final pause", 12, {}, 22, std::string(kPause) + "*Break*", ExpectedOutput('F'),
+       kExitNormal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Flow run;
     run.host.PutFile("F:\\00_INDEX.TXT", kIndex);
     run.host.PutFile("G:\\00_INDEX.TXT", kIndex);
+    run.host.RefuseOpen("C:\\NODIR\\OUT.DIR", Refusal::kNoDirectory);
     run.Returns(c.returns);
     for (const std::string& answer : c.answers) run.Answer(answer);
     run.keys.Type("\x03");
-    EXPECT_EQ(run.Go(), kExitNormal);
+    EXPECT_EQ(run.Go(), c.status);
     EXPECT_EQ(run.Rows()[c.row], c.shown);
     EXPECT_EQ(run.Rows()[c.row + 1], "");
     EXPECT_EQ(run.host.FileBytes("C:\\F.DIR"), c.output);

@@ -12,6 +12,7 @@
 #endif
 
 #include "base/failure.h"
+#include "base/signals.h"
 #include "files/host.h"
 #include "files/normalise.h"
 #include "files/refusal.h"
@@ -80,13 +81,7 @@ struct Channels::Channel {
 Channels::Channels(Host& host) : host_(host) {}
 
 Channels::~Channels() {
-  for (int channel = 0; channel < kChannelCount; ++channel) {
-    if (!channels_[channel]) continue;
-    try {
-      Close(channel);
-    } catch (const Failure&) {
-    }
-  }
+  CloseAll();
 }
 
 bool Channels::IsOpen(int channel) const { return Find(channel) != nullptr; }
@@ -129,6 +124,7 @@ void Channels::Open(int channel, std::string_view name, bool forOutput) {
       opened->file = forOutput ? host_.CreateForWriting(opened->name)
                                : host_.OpenForReading(opened->name);
     } catch (const HostRefusal& refusal) {
+      EndIfInterrupted(refusal);
       Raise(forOutput ? OutputOpenFailure(refusal.kind())
                       : InputOpenFailure(refusal.kind()));
     }
@@ -160,6 +156,7 @@ bool Channels::HasByte(Channel& c) {
     try {
       got = c.file->Read(c.buffer, kBlockSize);
     } catch (const HostRefusal& refusal) {
+      EndIfInterrupted(refusal);
       Raise(ReadFailure(refusal.kind()));
     }
     c.position = 0;
@@ -302,6 +299,7 @@ void Channels::Flush(int channel, Channel& c) {
   try {
     c.file->Write(std::string_view(c.buffer, fill));
   } catch (const HostRefusal& refusal) {
+    EndIfInterrupted(refusal);
     if (refusal.kind() == Refusal::kMediumFull) {
       std::unique_ptr<Channel> released = std::move(channels_[channel]);
       try {
@@ -313,41 +311,52 @@ void Channels::Flush(int channel, Channel& c) {
   }
 }
 
-void Channels::Close(int channel) {
+std::optional<FailureCode> Channels::Close(int channel, bool& interrupted) {
   std::unique_ptr<Channel> c = std::move(channels_[channel]);
   std::optional<FailureCode> failure;
+  const auto note = [&](const HostRefusal& refusal) {
+    if (refusal.kind() == Refusal::kInterrupted) interrupted = true;
+    if (!failure) failure = WriteFailure(refusal.kind());
+  };
   if (c->forOutput && c->fill > 0) {
     try {
       c->file->Write(std::string_view(c->buffer, c->fill));
     } catch (const HostRefusal& refusal) {
-      failure = WriteFailure(refusal.kind());
+      note(refusal);
     }
   }
   try {
     c->file->Close();
   } catch (const HostRefusal& refusal) {
-    if (!failure) failure = WriteFailure(refusal.kind());
+    note(refusal);
   }
-  if (failure) Raise(*failure);
+  return failure;
 }
 
 void Channels::CloseChannels(std::initializer_list<int> channels) {
   for (auto it = std::rbegin(channels); it != std::rend(channels); ++it) {
-    if (IsOpen(*it)) Close(*it);
+    if (!IsOpen(*it)) continue;
+    bool interrupted = false;
+    if (const std::optional<FailureCode> failure = Close(*it, interrupted)) {
+      if (interrupted) CheckTermination();
+      Raise(*failure);
+    }
   }
 }
 
-void Channels::CloseAll() {
+std::optional<FailureCode> Channels::CloseAll() {
   std::optional<FailureCode> first;
   for (int channel = kChannelCount - 1; channel > 0; --channel) {
     if (!channels_[channel]) continue;
-    try {
-      Close(channel);
-    } catch (const Failure& failure) {
-      if (!first) first = failure.code();
-    }
+    bool interrupted = false;
+    const std::optional<FailureCode> failure = Close(channel, interrupted);
+    if (!first) first = failure;
   }
-  if (first) Raise(*first);
+  return first;
+}
+
+void Channels::EndIfInterrupted(const HostRefusal& refusal) {
+  if (refusal.kind() == Refusal::kInterrupted) CheckTermination();
 }
 
 }  // namespace tolvan

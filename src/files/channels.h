@@ -6,12 +6,16 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/failure.h"
 
 namespace tolvan {
 
 class Host;
+class HostRefusal;
 
 /// A line as ReadLine keeps it. Reused from line to line, so that reading
 /// allocates only while lines grow longer than any before them.
@@ -89,10 +93,17 @@ class Channels {
   /// buffered output; entries that are not open are skipped. A failure (61,
   /// 70, 75) still releases that channel and leaves the entries not yet
   /// worked through open.
+  ///
+  /// A host that gives up a wait for a termination signal (Refusal::
+  /// kInterrupted) makes an open, a read, a write and CloseChannels throw
+  /// Terminated (base/signals.h) instead of raising a failure; CloseAll
+  /// counts it as a failure 75.
   void CloseChannels(std::initializer_list<int> channels);
   /// Closes every open channel as CloseChannels does (the closing that ends
-  /// the program). Raises the first failure after trying all of them.
-  void CloseAll();
+  /// the program), and returns the first failure after trying all of them;
+  /// it raises nothing and throws nothing but what the host throws beyond
+  /// its refusals.
+  std::optional<FailureCode> CloseAll();
   bool IsOpen(int channel) const;
 
  private:
@@ -111,8 +122,12 @@ class Channels {
   void Put(int channel, Channel& c, std::string_view bytes);
   // Writes the output buffer; empties it whatever happens.
   void Flush(int channel, Channel& c);
-  // Releases the channel, then writes its buffer and closes its file.
-  void Close(int channel);
+  // Releases the channel, then writes its buffer and closes its file; the
+  // first failure of the two. `interrupted`: a wait was given up for a
+  // termination signal.
+  std::optional<FailureCode> Close(int channel, bool& interrupted);
+  // Throws Terminated for a wait given up for a termination signal.
+  static void EndIfInterrupted(const HostRefusal& refusal);
 
   Host& host_;
   std::unique_ptr<Channel> channels_[kChannelCount];

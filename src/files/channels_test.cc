@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include "base/failure.h"
+#include "base/signals.h"
 #include "files/memory_host.h"
 #include "kit/failure_number.h"
 
@@ -366,7 +369,7 @@ TEST_F(ChannelsTest, CloseAllTriesEveryChannel) {
   channels_.WriteLine(3, "a");
   channels_.WriteLine(9, "b");
   host_.RefuseNextWrite(Refusal::kSharing);
-  EXPECT_EQ(FailureNumber([&] { channels_.CloseAll(); }), 70);
+  EXPECT_EQ(channels_.CloseAll(), FailureCode::kPermissionDenied);
   EXPECT_FALSE(channels_.IsOpen(3));
   EXPECT_FALSE(channels_.IsOpen(9));
   EXPECT_EQ(host_.openFiles(), 0);
@@ -385,6 +388,44 @@ TEST(ChannelsEndTest, DestroyingTheTableWritesBufferedLines) {
   }
   EXPECT_EQ(host.FileBytes("C:\\OUT.DIR"), "last\r\n");
   EXPECT_EQ(host.openFiles(), 0);
+}
+
+// A wait the host gave up for a termination signal ends the run where it
+// waited (Terminated), and counts as a failure in the closing that ends it.
+// In a process of its own, since a termination stays recorded.
+TEST(ChannelsDeathTest, WaitGivenUpForATerminationEndsTheRun) {
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        std::raise(SIGTERM);
+        MemoryHost host;
+        host.PutFile("C:\\IN.TXT", "A\r\n");
+        Channels channels(host);
+        const auto terminates = [](auto operation) {
+          try {
+            operation();
+          } catch (const Terminated& terminated) {
+            return terminated.signal == SIGTERM;
+          }
+          return false;
+        };
+        host.RefuseOpen("C:\\FIFO", Refusal::kInterrupted);
+        if (!terminates([&] { channels.OpenInput(4, "FIFO"); })) _exit(1);
+        channels.OpenInput(2, "IN.TXT");
+        InputLine line;
+        host.RefuseNextRead(Refusal::kInterrupted);
+        if (!terminates([&] { channels.ReadLine(2, line); })) _exit(2);
+        channels.OpenOutput(3, "OUT.DIR");
+        channels.WriteLine(3, "a");
+        host.RefuseNextWrite(Refusal::kInterrupted);
+        if (!terminates([&] { channels.CloseChannels({3}); })) _exit(3);
+        channels.OpenOutput(3, "OUT.DIR");
+        channels.WriteLine(3, "b");
+        host.RefuseNextWrite(Refusal::kInterrupted);
+        if (channels.CloseAll() != FailureCode::kPathFileAccessError) _exit(4);
+        _exit(host.openFiles() == 0 ? 0 : 5);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -33,10 +33,13 @@ class HostFile {
  public:
   virtual ~HostFile() = default;
   /// Reads up to `size` bytes into `buffer`; returns how many, 0 at the end
-  /// of the data.
+  /// of the data. A read that waits for the other end (a pipe, a terminal)
+  /// is given up with kInterrupted once a termination signal is recorded.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
   /// Writes all of `bytes`. A medium that takes fewer bytes throws
-  /// kMediumFull; the bytes it took stay in the file.
+  /// kMediumFull; the bytes it took stay in the file. After a termination
+  /// signal a write that waits for the other end is given up with
+  /// kInterrupted when the signal's deadline passes (base/signals.h).
   virtual void Write(std::string_view bytes) = 0;
   /// Closes the file; the object is inert afterwards, also when it throws.
   virtual void Close() = 0;
@@ -55,10 +58,13 @@ struct FileIdentity {
 /// backslash or slash between components).
 class Host : public DriveInfo {
  public:
-  /// Opens an existing file for reading. Throws HostRefusal.
+  /// Opens an existing file for reading. Throws HostRefusal; kSharing when
+  /// another process holds a lock that keeps readers off, kInterrupted when
+  /// a termination signal ends the wait for a FIFO's writer.
   virtual std::unique_ptr<HostFile> OpenForReading(std::string_view name) = 0;
   /// Creates the file, or empties an existing one, for writing. Throws
-  /// HostRefusal; a refused open creates or empties nothing.
+  /// HostRefusal (kSharing when another process holds a lock on the file);
+  /// a refused open creates or empties nothing.
   virtual std::unique_ptr<HostFile> CreateForWriting(std::string_view name) = 0;
   /// The identity of the existing file the name reaches; nullopt when it
   /// reaches none or cannot be looked up (the open then says why). Touches

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/signals.h"
 #include "files/normalise.h"
 #include "files/refusal.h"
 
@@ -18,7 +20,8 @@ namespace tolvan {
 namespace {
 
 [[noreturn]] void Refuse(Refusal kind) { throw HostRefusal(kind); }
-[[noreturn]] void RefuseErrno() { Refuse(RefusalFromErrno(errno)); }
+[[noreturn]] void RefuseError(int error) { Refuse(RefusalFromErrno(error)); }
+[[noreturn]] void RefuseErrno() { RefuseError(errno); }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -28,9 +31,33 @@ std::string Upper(std::string_view text) {
   return result;
 }
 
+// Waits until `fd` is ready for `events`, or a signal has been recorded
+// (the wake-up pipe), or `timeoutMs` (-1: no limit) has passed; true when
+// `fd` is ready (or has hung up).
+bool WaitReady(int fd, short events, int timeoutMs) {
+  pollfd fds[2] = {{fd, events, 0}, {SignalWakeFd(), POLLIN, 0}};
+  const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+  if (::poll(fds, count, timeoutMs) <= 0) return false;
+  if (count == 2 && (fds[1].revents & POLLIN) != 0) {
+    // The signal itself stays recorded for whoever acts on it.
+    DrainSignalWake();
+  }
+  return fds[0].revents != 0;
+}
+
+// Refuses when a termination signal has been recorded: the wait is over.
+void EndWaitOnTermination() {
+  if (TerminationSignal() != 0) Refuse(Refusal::kInterrupted);
+}
+
+// A regular file is read and written with blocking calls, which the system
+// completes (a disk that retries returns when it is done). Any other file (a
+// FIFO, a terminal, a character device) can wait for the other end without
+// limit: its descriptor is non-blocking, and each wait polls it beside the
+// wake-up pipe, so that a termination signal ends the wait at once.
 class PosixFile : public HostFile {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  PosixFile(int fd, bool waits) : fd_(fd), waits_(waits) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -39,21 +66,39 @@ class PosixFile : public HostFile {
 
   std::size_t Read(char* buffer, std::size_t size) override {
     for (;;) {
+      if (waits_) EndWaitOnTermination();
       const ssize_t got = ::read(fd_, buffer, size);
       if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) RefuseErrno();
+      if (errno == EINTR) {
+        EndWaitOnTermination();
+      } else if (waits_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        WaitReady(fd_, POLLIN, -1);
+      } else {
+        RefuseErrno();
+      }
     }
   }
 
+  // After a termination signal the bytes are written within its deadline:
+  // a file that does not take them by then is given up.
   void Write(std::string_view bytes) override {
     while (!bytes.empty()) {
       const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        RefuseErrno();
+      if (put > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+        continue;
       }
       if (put == 0) Refuse(Refusal::kMediumFull);
-      bytes.remove_prefix(static_cast<std::size_t>(put));
+      const int error = errno;
+      if (!waits_) {
+        if (error == EINTR) continue;
+        RefuseError(error);
+      }
+      const bool full = error == EAGAIN || error == EWOULDBLOCK;
+      if (!full && error != EINTR) RefuseError(error);
+      const int left = TerminationTimeLeftMs();
+      if (left == 0) Refuse(Refusal::kInterrupted);
+      if (full) WaitReady(fd_, POLLOUT, left);
     }
   }
 
@@ -66,19 +111,71 @@ class PosixFile : public HostFile {
 
  private:
   int fd_;
+  bool waits_;
 };
 
-// Opens without waiting for the other end of a pipe, then makes the
-// descriptor blocking again.
+// Opens without waiting for the other end of a pipe; the descriptor stays
+// non-blocking.
 int OpenFile(const std::string& path, int flags) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) RefuseErrno();
+  for (;;) {
+    const int fd =
+        ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EINTR) RefuseErrno();
+    EndWaitOnTermination();
+  }
+}
+
+// The kind of file `fd` is open on; closes it and refuses when it cannot be
+// told.
+mode_t FileType(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    Refuse(RefusalFromErrno(error));
+  }
+  return info.st_mode & S_IFMT;
+}
+
+// Blocking calls for a regular file; see PosixFile.
+void MakeBlocking(int fd) {
   const int status = ::fcntl(fd, F_GETFL);
   if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  return fd;
+}
+
+// Takes an open file description lock on the whole file, shared or
+// exclusive, without waiting. A lock held by another process refuses the
+// open as a sharing conflict; a file system that takes no locks is used
+// unlocked. Closes `fd` when it refuses.
+void LockFile(int fd, bool exclusive) {
+  struct flock lock {};
+  lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  lock.l_pid = 0;
+  while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP) return;
+    ::close(fd);
+    if (error == EAGAIN || error == EACCES) Refuse(Refusal::kSharing);
+    Refuse(RefusalFromErrno(error));
+  }
+}
+
+// A FIFO that no writer has opened yet: waits until one has (and sent its
+// first bytes, or gone again), as any reader of a FIFO does. A termination
+// signal ends the wait. Closes `fd` when it refuses.
+void AwaitWriter(int fd) {
+  for (;;) {
+    if (TerminationSignal() != 0) {
+      ::close(fd);
+      Refuse(Refusal::kInterrupted);
+    }
+    if (WaitReady(fd, POLLIN, -1)) return;
+  }
 }
 
 // The entry of `folder` that `component` (normalised) names, if any.
@@ -185,7 +282,15 @@ std::unique_ptr<HostFile> PosixHost::OpenForReading(std::string_view name) {
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
     Refuse(Refusal::kAccessDenied);
   }
-  return std::make_unique<PosixFile>(OpenFile(path, O_RDONLY));
+  const int fd = OpenFile(path, O_RDONLY);
+  const mode_t type = FileType(fd);
+  if (type == S_IFREG) {
+    MakeBlocking(fd);
+    LockFile(fd, false);
+  } else if (type == S_IFIFO) {
+    AwaitWriter(fd);
+  }
+  return std::make_unique<PosixFile>(fd, type != S_IFREG);
 }
 
 std::unique_ptr<HostFile> PosixHost::CreateForWriting(std::string_view name) {
@@ -196,8 +301,21 @@ std::unique_ptr<HostFile> PosixHost::CreateForWriting(std::string_view name) {
       !S_ISCHR(info.st_mode)) {
     Refuse(Refusal::kAccessDenied);
   }
-  return std::make_unique<PosixFile>(
-      OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC));
+  // Emptied only once it is locked: a file another run is writing is left
+  // as it is.
+  const int fd = OpenFile(path, O_WRONLY | O_CREAT);
+  const mode_t type = FileType(fd);
+  if (type == S_IFREG) {
+    MakeBlocking(fd);
+    LockFile(fd, true);
+    while (::ftruncate(fd, 0) != 0) {
+      const int error = errno;
+      if (error == EINTR) continue;
+      ::close(fd);
+      Refuse(RefusalFromErrno(error));
+    }
+  }
+  return std::make_unique<PosixFile>(fd, type != S_IFREG);
 }
 
 std::optional<FileIdentity> PosixHost::IdentifyFile(std::string_view name) {

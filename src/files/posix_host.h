@@ -25,7 +25,17 @@ namespace tolvan {
 /// output file that exists and is neither a regular file nor a character
 /// device (a pipe, a socket) is refused with kAccessDenied rather than
 /// opened, so that opening never waits for a reader; other host errors map
-/// as RefusalFromErrno says. Interrupted calls are retried.
+/// as RefusalFromErrno says.
+///
+/// An index that is a FIFO waits at its open for a writer. Reads and writes
+/// of anything but a regular file (a FIFO, a terminal, a character device)
+/// wait for the other end without limit, but a termination signal ends the
+/// wait at once (kInterrupted); after the signal a write is given up when
+/// its deadline passes (base/signals.h). A regular file gets an open file
+/// description lock, shared on the index and exclusive on the output, which
+/// is emptied only once it is locked; a lock held by another process is
+/// kSharing, and a file system without locks is used unlocked. Other
+/// interrupted calls are retried.
 class PosixHost : public Host {
  public:
   /// `drives` maps upper-case letters to host folders.

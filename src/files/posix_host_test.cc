@@ -1,17 +1,22 @@
 // Tests of the file layer on this machine's file system, in a scratch folder.
 #include "files/posix_host.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "base/failure.h"
+#include "base/signals.h"
 #include "files/channels.h"
 #include "kit/failure_number.h"
 #include "kit/temp_folder.h"
@@ -186,6 +191,139 @@ TEST_F(PosixHostTest, DrivesFromTheEnvironment) {
   Channels channels(host);
   channels.OpenInput(2, "f:\\00_Index.txt");
   EXPECT_EQ(ReadText(channels, 2), "first");
+}
+
+// A run's locks bind other runs: a file being written can be neither
+// written nor read by a second table, which empties nothing; readers share.
+// Character devices take no lock. Closing drops the lock.
+TEST_F(PosixHostTest, LocksKeepASecondRunOffAFileBeingWritten) {
+  Put("in.txt", "index\r\n");
+  Put("out.dir", "being written\r\n");
+  PosixHost host = Host();
+  Channels first(host);
+  Channels second(host);
+  first.OpenInput(2, "IN.TXT");
+  second.OpenInput(2, "IN.TXT");
+  EXPECT_EQ(ReadText(second, 2), "index");
+  second.CloseAll();
+  EXPECT_EQ(FailureNumber([&] { second.OpenOutput(3, "IN.TXT"); }), 67);
+  EXPECT_EQ(Get("in.txt"), "index\r\n");
+
+  first.OpenOutput(3, "OUT.DIR");
+  first.WriteLine(3, "first");
+  EXPECT_EQ(FailureNumber([&] { second.OpenOutput(3, "OUT.DIR"); }), 67);
+  EXPECT_EQ(FailureNumber([&] { second.OpenInput(4, "OUT.DIR"); }), 70);
+  EXPECT_FALSE(second.IsOpen(3));
+  first.OpenOutput(5, "X:\\NULL");
+  second.OpenOutput(5, "X:\\NULL");
+
+  first.CloseAll();
+  EXPECT_EQ(Get("out.dir"), "first\r\n");
+  second.OpenOutput(3, "OUT.DIR");
+  EXPECT_EQ(Get("out.dir"), "");
+}
+
+// A folder whose listing is refused (EACCES) is a refused open, 75.
+TEST_F(PosixHostTest, FolderThatCannotBeListedIsRefused) {
+  Put("Locked/x.txt", "x\r\n");
+  fs::permissions(root_ / "Locked", fs::perms::owner_write | fs::perms::owner_exec);
+  const auto expectRefused = [this] {
+    PosixHost host = Host();
+    Channels channels(host);
+    EXPECT_EQ(FailureNumber([&] { channels.OpenInput(2, "C:\\LOCKED\\X.TXT"); }), 75);
+    EXPECT_EQ(FailureNumber([&] { channels.OpenOutput(3, "C:\\LOCKED\\Y.TXT"); }), 75);
+  };
+  if (::geteuid() != 0) {
+    expectRefused();
+    return;
+  }
+  // Root lists any folder: the refusal is seen by a user without rights.
+  fs::permissions(root_, fs::perms::all);
+  EXPECT_EXIT(
+      {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+        expectRefused();
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// An index that is a FIFO waits at its open for a writer, then reads what
+// it sends.
+TEST_F(PosixHostTest, FifoIndexWaitsForItsWriter) {
+  ASSERT_EQ(::mkfifo((root_ / "fifo").c_str(), 0600), 0);
+  PosixHost host = Host();
+  Channels channels(host);
+  const auto start = std::chrono::steady_clock::now();
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::ofstream(root_ / "fifo", std::ios::binary) << "sent\r\n";
+  });
+  std::string line;
+  std::chrono::steady_clock::duration waited{};
+  const int failure = FailureNumber([&] {
+    channels.OpenInput(2, "C:\\FIFO");
+    waited = std::chrono::steady_clock::now() - start;
+    line = ReadText(channels, 2);
+  });
+  writer.join();
+  EXPECT_EQ(failure, 0);
+  EXPECT_GE(waited, std::chrono::milliseconds(150));
+  EXPECT_EQ(line, "sent");
+  EXPECT_EQ(FailureNumber([&] { ReadText(channels, 2); }), 62);
+}
+
+// A termination signal ends the waits of files whose other end is away: the
+// open of a FIFO without a writer, a write to a terminal nobody reads (its
+// block given up half a second after the signal). Each in a process of its
+// own, since a termination stays recorded.
+TEST_F(PosixHostTest, TerminationEndsTheWaits) {
+  ASSERT_EQ(::mkfifo((root_ / "fifo").c_str(), 0600), 0);
+  const auto alarmSoon = [] {
+    InstallSignalHandlers();
+    itimerval timer{};
+    timer.it_value.tv_usec = 50000;
+    ::setitimer(ITIMER_REAL, &timer, nullptr);
+  };
+  EXPECT_EXIT(
+      {
+        alarmSoon();
+        PosixHost host = Host();
+        Channels channels(host);
+        try {
+          channels.OpenInput(2, "C:\\FIFO");
+        } catch (const Terminated& terminated) {
+          _exit(terminated.signal == SIGALRM && !channels.IsOpen(2) ? 0 : 1);
+        }
+        _exit(2);
+      },
+      testing::ExitedWithCode(0), "");
+
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  fs::create_symlink(::ptsname(master), root_ / "tty");
+  EXPECT_EXIT(
+      {
+        alarmSoon();
+        PosixHost host = Host();
+        Channels channels(host);
+        channels.OpenOutput(3, "C:\\TTY");
+        const auto start = std::chrono::steady_clock::now();
+        try {
+          for (;;) channels.WriteLine(3, std::string(100, 'x'));
+        } catch (const Terminated&) {
+        }
+        // The block that did not go is given up at the deadline, not before.
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (TerminationTimeLeftMs() != 0) _exit(1);
+        if (waited > std::chrono::milliseconds(1500)) _exit(2);
+        channels.CloseAll();
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  ::close(master);
 }
 
 }  // namespace

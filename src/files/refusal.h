@@ -19,6 +19,7 @@ enum class Refusal {
   kWriteProtected,  // the medium is write-protected
   kNotReady,        // the drive or device is not ready
   kMediumFull,      // the medium took fewer bytes than given
+  kInterrupted,     // a wait given up for a termination signal
   kOther,           // any other refusal
 };
 

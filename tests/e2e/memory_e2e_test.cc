@@ -73,10 +73,10 @@ class HostileIndexTest : public ::testing::Test {
   }
 
   // Peak resident set of a whole run with default answers, in KiB.
-  long PeakKib(int timeoutMs) {
+  long PeakKib(int timeoutMs, int status = 0) {
     session_ = std::make_unique<PtySession>();
     if (!Start(DefaultAnswers())) return -1;
-    ExpectCleanEnd(ExitResult::Exited(0), timeoutMs);
+    ExpectCleanEnd(ExitResult::Exited(status), timeoutMs);
     return session_->ChildUsage() ? session_->ChildUsage()->ru_maxrss : -1;
   }
 
@@ -122,7 +122,7 @@ TEST_F(HostileIndexTest, MemoryStaysFlatOnALargeIndex) {
   Repeat(out, "\r\n", 1);
   Repeat(out, "FILE.ZIP 1 01-01-96 " + std::string(100000, 'd') + "\r\n", 1);
   std::fclose(out);
-  const long large = PeakKib(20000);
+  const long large = PeakKib(20000, 5);
   // Read to the last line, which leaves no entry.
   const std::string output = FileBytes(run() / "F.DIR");
   EXPECT_TRUE(output.ends_with("\r\nPATH[" +
@@ -195,7 +195,7 @@ TEST_F(HostileIndexTest, TerminationEndsAnEndlessRead) {
     ASSERT_TRUE(session_->Running()) << session_->ScreenText();
     const Clock::time_point sent = Clock::now();
     session_->Kill(c.signal);
-    ExpectCleanEnd(ExitResult::Exited(128 + c.signal), 2000);
+    ExpectCleanEnd(ExitResult::Signal(c.signal), 2000);
     EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(500));
     EXPECT_EQ(session_->RowText(9), "           Line: 0");
     EXPECT_EQ(FileBytes(run() / "F.DIR"), kHeader);
@@ -222,7 +222,7 @@ TEST_F(HostileIndexTest, FileSizeLimitIsADiskFull) {
   EXPECT_EQ(session_->RowText(11), "Error 61")
       << session_->ScreenText();
   session_->Send("\r");
-  ExpectCleanEnd(ExitResult::Exited(0), PtySession::kTimeoutMs);
+  ExpectCleanEnd(ExitResult::Exited(61), PtySession::kTimeoutMs);
   const std::string expected = FileBytes(kExpectedSample);
   const std::string written = FileBytes(run() / "F.DIR");
   ASSERT_GT(expected.size(), 1024u);

@@ -259,7 +259,7 @@ TEST_F(ShellE2eTest, TerminationEndsTheRunWhileTheTerminalStopsReading) {
       usleep(2000);
     }
     session_->Kill(signal);
-    EXPECT_EQ(session_->WaitExitUnread(1000), ExitResult::Exited(128 + signal));
+    EXPECT_EQ(session_->WaitExitUnread(1000), ExitResult::Signal(signal));
     session_->WaitExit();
     EXPECT_TRUE(session_->TermiosRestored());
   }

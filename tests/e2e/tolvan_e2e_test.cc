@@ -110,8 +110,9 @@ class TolvanE2eTest : public ::testing::Test {
     }
   }
 
-  void ExpectCleanEnd(int status) {
-    EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(status))
+  void ExpectCleanEnd(int status) { ExpectCleanEnd(ExitResult::Exited(status)); }
+  void ExpectCleanEnd(ExitResult status) {
+    EXPECT_EQ(session_->WaitExit(), status)
         << session_->ScreenText();
     std::string difference;
     EXPECT_TRUE(session_->TermiosRestored(&difference)) << difference;
@@ -351,10 +352,11 @@ TEST_F(TolvanE2eTest, OtherFailuresShowErrorAndNumberThenEnd) {
     std::vector<std::string> env;
     const char* output;
     const char* error;
+    int status;  // the number shown
   } cases[] = {
-      {"missing output folder", {}, "C:\\NODIR\\OUT.DIR", "Error 76 "},
+      {"missing output folder", {}, "C:\\NODIR\\OUT.DIR", "Error 76 ", 76},
       // The sample's import file is far bigger than one 512-byte buffer.
-      {"disk full", {"TOLVAN_DRIVE_D=/dev"}, "D:\\FULL", "Error 61 "},
+      {"disk full", {"TOLVAN_DRIVE_D=/dev"}, "D:\\FULL", "Error 61 ", 61},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -369,7 +371,7 @@ TEST_F(TolvanE2eTest, OtherFailuresShowErrorAndNumberThenEnd) {
     EXPECT_EQ(Cells(11, 1, 9), c.error) << session_->ScreenText();
     EXPECT_EQ(session_->RowText(12), "");
     session_->Send("\r");
-    ExpectCleanEnd(0);
+    ExpectCleanEnd(c.status);
   }
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/NODIR"));
 }
@@ -391,8 +393,8 @@ TEST_F(TolvanE2eTest, CtrlCAtAQuestionBreaksAndWaitsForAKey) {
   ExpectCleanEnd(0);
 }
 
-// A termination signal ends the run at once with 128 + its number; a file
-// still open keeps every line written.
+// A termination signal ends the run at once, by that signal; a file still
+// open keeps every line written.
 TEST_F(TolvanE2eTest, TerminationSignalEndsTheRunAndKeepsTheOutput) {
   struct Case {
     const char* name;
@@ -416,7 +418,7 @@ TEST_F(TolvanE2eTest, TerminationSignalEndsTheRunAndKeepsTheOutput) {
       ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
     }
     session_->Kill(c.signal);
-    ExpectCleanEnd(128 + c.signal);
+    ExpectCleanEnd(ExitResult::Signal(c.signal));
     if (c.atFinalPause) {
       EXPECT_EQ(OutputFile(), FileBytes(kExpectedSample));
     }

@@ -52,7 +52,7 @@ HostRun& HostRun::Wait() {
 }
 
 ProgramParts HostRun::Parts() {
-  return ProgramParts{screen, input, channels, bothTerminals, [this] { ++pauses; }};
+  return ProgramParts{screen, input, channels};
 }
 
 ScreenRows HostRun::Rows() const {

@@ -98,9 +98,6 @@ class HostRun {
   std::vector<ScreenRows> waits;
   /// The channels open at each wait, in order.
   std::vector<std::vector<int>> openAtWaits;
-  /// Calls of the half-second pause of an unhandled failure (a break pauses
-  /// in the answer input, for real).
-  int pauses = 0;
 };
 
 /// The in-memory host of a FakeRun, built before the run's channels.
