@@ -4,16 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
-#include <thread>
 
 #include "base/exit_status.h"
 #include "base/failure.h"
-#include "base/run_constants.h"
 #include "console/answer_input.h"
 #include "console/console_session.h"
 #include "console/console_size.h"
@@ -82,8 +79,7 @@ int Run() {
   Screen& screen = console.screen();
 
   AnswerInput input(screen, console.keys(), AnswerHooks{console.bothTerminals()});
-  ProgramParts parts{screen, input, channels, console.bothTerminals(),
-                     [] { std::this_thread::sleep_for(kPause); }};
+  ProgramParts parts{screen, input, channels, console.bothTerminals()};
 
   // Every way out of the run ends here: the normal end, a break at an answer
   // and an unhandled failure return their status with the channels closed;
@@ -95,12 +91,13 @@ int Run() {
   } catch (const Terminated& terminated) {
     // Every line written so far reaches its file before the run ends.
     CloseQuietly(channels);
-    status = kExitSignalBase + terminated.signal;
+    console.End(kExitSignalBase + terminated.signal, false);
   } catch (const std::exception& fault) {
     CloseQuietly(channels);
     console.EndWithMessage(kExitUnhandled, std::string("tolvan: ") + fault.what());
   }
-  console.End(status);
+  // Only the normal end leaves the cursor where the run put it.
+  console.End(status, status == kExitNormal && !input.brokeOff());
 }
 
 }  // namespace

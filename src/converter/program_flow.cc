@@ -116,7 +116,7 @@ class Run {
     channels_.OpenOutput(kOutputChannel, settings_.outputPath);
     channels_.SetLineWidth(kOutputChannel, kOutputWidth);
 
-    ProgressDisplay progress(screen_);
+    ProgressDisplay progress(screen_, input_);
     try {
       ConvertIndex(channels_, settings_, counters_, progress);
     } catch (const Failure&) {
@@ -213,18 +213,7 @@ class Run {
     } catch (const Failure&) {
       // The run is ending on a failure already; the first one is reported.
     }
-    if (shown && parts_.bothTerminals) {
-      try {
-        screen_.PutLine("");
-        screen_.PutText("Hit any key to return to system");
-        screen_.Flush();
-        if (parts_.pause) parts_.pause();
-        input_.DiscardTypeAhead();
-        input_.WaitForAnyKey();
-        screen_.PutLine("");
-      } catch (const Failure&) {
-      }
-    }
+    if (shown) input_.FinalWait();
     return kExitUnhandled;
   }
 

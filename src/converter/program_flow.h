@@ -3,8 +3,6 @@
 #ifndef TOLVAN_CONVERTER_PROGRAM_FLOW_H_
 #define TOLVAN_CONVERTER_PROGRAM_FLOW_H_
 
-#include <functional>
-
 #include "base/exit_status.h"
 
 namespace tolvan {
@@ -19,9 +17,6 @@ struct ProgramParts {
   Channels& channels;
   /// Standard input and standard output are both the terminal.
   bool bothTerminals = false;
-  /// The half-second pause before the last key wait of an unhandled failure
-  /// (a break's own wait pauses in the answer input).
-  std::function<void()> pause;
 };
 
 /// Runs the converter from the title screen to its end and returns the exit

@@ -98,8 +98,7 @@ class HostRun {
   std::vector<ScreenRows> waits;
   /// The channels open at each wait, in order.
   std::vector<std::vector<int>> openAtWaits;
-  /// Calls of the half-second pause of an unhandled failure (a break pauses
-  /// in the answer input, for real).
+  /// Calls of the half-second pause of the final wait.
   int pauses = 0;
 };
 
