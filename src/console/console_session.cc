@@ -3,6 +3,7 @@
 #include "console/console_session.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,15 @@ namespace {
 
 Transcript::Sink WriterTo(int fd) {
   return [fd](std::string_view bytes) { WriteFully(fd, bytes); };
+}
+
+// Standard output and standard error on one file: its failures show there
+// already.
+bool SameFile(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  if (fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace
@@ -75,6 +85,9 @@ ConsoleSession::ConsoleSession() {
     if (terminalFd_ >= 0 && !outputToTerminal) prompts = WriterTo(terminalFd_);
     transcript_ = std::make_unique<Transcript>(WriterTo(STDOUT_FILENO), glyphs, echoed,
                                                std::move(prompts));
+  }
+  if (transcript_ != nullptr && !outputToTerminal && !SameFile(STDOUT_FILENO, STDERR_FILENO)) {
+    transcript_->SetFailureSink(WriterTo(STDERR_FILENO));
   }
   screen_ = std::make_unique<Screen>(*terminal_);
   if (transcript_ != nullptr) screen_->AttachTranscript(*transcript_, ansi_ != nullptr);

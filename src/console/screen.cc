@@ -126,6 +126,10 @@ void Screen::EndAnswer(std::string_view text, bool lineEnd) {
   if (transcript_ != nullptr) transcript_->EndAnswer(text, lineEnd);
 }
 
+void Screen::NoteFailure(std::string_view text) {
+  if (transcript_ != nullptr) transcript_->NoteFailure(text);
+}
+
 void Screen::PlaceCursor(int row, int column) {
   row_ = row;
   column_ = column;

@@ -84,6 +84,10 @@ class Screen {
   /// line end): for the transcript, which shows no editing.
   void EndAnswer(std::string_view text, bool lineEnd);
 
+  /// A failure the run has just shown, for a script that reads standard
+  /// error: the transcript passes it on as one line.
+  void NoteFailure(std::string_view text);
+
   /// Puts the cursor anywhere in 1..25 x 1..81 without any check or output
   /// of its own (the editor's cursor placement).
   void PlaceCursor(int row, int column);

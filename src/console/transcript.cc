@@ -27,7 +27,10 @@ Transcript::Transcript(Sink out, GlyphMode glyphs, bool answersEchoed, Sink prom
       answersEchoed_(answersEchoed) {}
 
 void Transcript::Clear() {
-  if (titleShown_) SendPending(0);
+  if (titleShown_) {
+    SendPending(0);
+    sectionBreak_ = true;
+  }
   for (Row& row : rows_) row = Row{};
   row_ = 1;
   column_ = 1;
@@ -98,7 +101,8 @@ void Transcript::BeginAnswer() {
   std::string prompt = row.text.substr(0, std::min<std::size_t>(row.text.size(),
                                                                 static_cast<std::size_t>(column_ - 1)));
   prompt = InGlyphs(prompt);
-  if (lastRow_ > 0 && row_ > lastRow_ + 1) SendLine("");
+  if (sectionBreak_ || (lastRow_ > 0 && row_ > lastRow_ + 1)) SendLine("");
+  sectionBreak_ = false;
   std::string_view shown = answersEchoed_ ? std::string_view(prompt) : TrimmedRight(prompt);
   openBlanks_ = prompt.substr(shown.size());
   buffer_.append(shown);
@@ -132,6 +136,10 @@ void Transcript::EndAnswer(std::string_view text, bool lineEnd) {
   LineEnd();
 }
 
+void Transcript::NoteFailure(std::string_view text) {
+  if (failures_) failures_("tolvan: " + std::string(TrimmedRight(InGlyphs(text))) + "\n");
+}
+
 void Transcript::Flush() {
   if (buffer_.empty()) return;
   std::string bytes = std::move(buffer_);
@@ -156,11 +164,12 @@ void Transcript::Put(unsigned char byte, bool clearing) {
   Row& row = rows_[row_];
   auto index = static_cast<std::size_t>(column_ - 1);
   if (byte == ' ') {
-    // Blanks written over what has not gone out yet: it goes out first, as
-    // it stood, before the working area is cleared.
-    if (clearing && titleShown_ && row.pending && index < row.text.size() &&
-        row.text[index] != ' ') {
-      SendPending(0);
+    // Blanks written over text: the working area is cleared. What has not
+    // gone out yet goes out first, as it stood, and a blank line parts it
+    // from what follows.
+    if (clearing && titleShown_ && index < row.text.size() && row.text[index] != ' ') {
+      if (row.pending) SendPending(0);
+      sectionBreak_ = true;
     }
   } else if (!row.pending) {
     if (titleShown_) row.text.clear();
@@ -202,7 +211,8 @@ void Transcript::SendPending(int except) {
 
 void Transcript::SendRow(int row) {
   // Blank rows between two rows written downwards show as one blank line.
-  if (lastRow_ > 0 && row > lastRow_ + 1) SendLine("");
+  if (sectionBreak_ || (lastRow_ > 0 && row > lastRow_ + 1)) SendLine("");
+  sectionBreak_ = false;
   SendLine(InGlyphs(rows_[row].text));
   rows_[row].pending = false;
   lastRow_ = row;

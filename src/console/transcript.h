@@ -49,6 +49,11 @@ class Transcript {
   /// a break, whose text is the answer and "*Break*").
   void EndAnswer(std::string_view text, bool lineEnd);
 
+  /// Where each failure the run shows also goes, as one line beginning
+  /// "tolvan: " (standard error, when it is not standard output).
+  void SetFailureSink(Sink failures) { failures_ = std::move(failures); }
+  void NoteFailure(std::string_view text);
+
   /// Sends what has gone out so far to the sink.
   void Flush();
   /// Everything pending goes out, an open line is ended, and it is flushed.
@@ -77,6 +82,7 @@ class Transcript {
 
   Sink out_;
   Sink prompts_;
+  Sink failures_;
   GlyphMode glyphs_;
   bool answersEchoed_;
   Row rows_[kRows + 1];
@@ -86,6 +92,7 @@ class Transcript {
   std::uint64_t written_ = 0;
   int lastRow_ = 0;         // the row that last went out, 0 for none
   bool lastBlank_ = true;   // the last line sent was blank (or none yet)
+  bool sectionBreak_ = false;  // cleared since the last line went out
   bool openLine_ = false;   // a prompt waits for its answer on the last line
   std::string openBlanks_;  // the prompt's trailing blanks, held back
   int answerRow_ = 1;

@@ -139,19 +139,24 @@ class Run {
       switch (failure.code()) {
         case FailureCode::kFileNotFound:
         case FailureCode::kDeviceUnavailable:
+        {
+          const char* message = failure.code() == FailureCode::kFileNotFound
+                                    ? "File not found."
+                                    : "Device unavailable.";
           screen_.PutLine("");
-          screen_.PutLine(failure.code() == FailureCode::kFileNotFound
-                              ? "File not found."
-                              : "Device unavailable.");
+          screen_.PutLine(message);
+          screen_.NoteFailure(message);
           PressReturnPause(screen_, input_);
           // The failed pass may have left the index open (when the output
           // file could not be opened); the next pass opens it again.
           channels_.CloseAll();
           return Next::Dialogue();
+        }
         default:
           screen_.PutLine("");
           screen_.PutText("Error");
           screen_.PutNumberLine(failure.number());
+          screen_.NoteFailure("Error " + std::to_string(failure.number()));
           return Next::EndSequence();
       }
     } catch (const Failure& inner) {
@@ -203,6 +208,7 @@ class Run {
     try {
       screen_.PutLine("");
       screen_.PutLine(message);
+      screen_.NoteFailure(message);
       screen_.Flush();
       shown = true;
     } catch (const Failure&) {
