@@ -107,7 +107,7 @@ void Transcript::BeginAnswer() {
   openBlanks_ = prompt.substr(shown.size());
   buffer_.append(shown);
   openLine_ = true;
-  lastBlank_ = false;
+  lastBlank_ = shown.empty();
   if (prompts_) prompts_(prompt);
   row.pending = false;
   answerRow_ = row_;
@@ -122,7 +122,10 @@ void Transcript::EndAnswer(std::string_view text, bool lineEnd) {
   }
   if (!answersEchoed_ || !lineEnd) {
     std::string shown(TrimmedRight(InGlyphs(text)));
-    if (!shown.empty()) buffer_ += openBlanks_ + shown;
+    if (!shown.empty()) {
+      buffer_ += openBlanks_ + shown;
+      lastBlank_ = false;
+    }
     openBlanks_.clear();
   }
   if (!lineEnd) return;
