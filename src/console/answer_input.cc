@@ -298,6 +298,7 @@ void AnswerInput::FinalWait() {
   if (!hooks_.bothTerminals) return;
   screen_.EchoLineEnd();
   screen_.EchoText("Hit any key to return to system");
+  screen_.BeginAnswer();
   // On the terminal before the pause.
   keys_.Service();
   if (hooks_.pause) {
@@ -312,7 +313,8 @@ void AnswerInput::FinalWait() {
     // The keyboard has gone (62): there is no key to wait for, and the run
     // still ends as it was ending.
   }
-  screen_.EchoLineEnd();
+  screen_.LineEnd();
+  screen_.EndAnswer("", true);
 }
 
 Key AnswerInput::NextKey() {
