@@ -37,7 +37,8 @@ void WriteFully(int fd, std::string_view bytes) {
       data += n;
       length -= static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
-      continue;
+      // A termination interrupts a write that waits for its reader.
+      if (TerminationSignal() != 0) return;
     } else if (n < 0 && errno == EAGAIN) {
       // Waits in short steps, so a termination recorded meanwhile is seen
       // whenever it arrives.

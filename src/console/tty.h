@@ -77,8 +77,10 @@ int OpenOutputDescriptor(int fd);
 
 /// Writes every byte to `fd`, retrying after interruptions and waiting while
 /// the device is full. Gives up silently when the device refuses (a hung-up
-/// terminal) or, on a non-blocking descriptor, once a termination signal is
-/// recorded: a terminal that stops reading never holds up the end.
+/// terminal) or, once a termination signal is recorded, when the write
+/// would wait (a non-blocking descriptor that is full, a blocking one
+/// interrupted): a terminal or a pipe that stops reading never holds up the
+/// end.
 void WriteFully(int fd, std::string_view bytes);
 
 /// Columns and rows of TerminalFd(); false when they cannot be read.
