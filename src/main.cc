@@ -67,12 +67,14 @@ int Run() {
   }
   // A termination that came while the run was ending ends it all the same.
   if (const int signal = TerminationSignal()) {
-    console.Restore();
+    console.Restore(false);
     std::fflush(stdout);
     std::fflush(stderr);
     EndBySignal(signal);
   }
-  console.End(status);
+  // Only the end sequence leaves the cursor where the run put it; every
+  // other way out gives the shell's prompt a row of its own.
+  console.End(status, parts.endedBySequence && !input.brokeOff());
 }
 
 }  // namespace

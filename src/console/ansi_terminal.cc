@@ -1,8 +1,22 @@
 // The terminal backend: the control sequences of xterm and the Linux
 // console, glyphs in the terminal's character set, buffered output.
+//
+// Sequences sent (ESC = 27, CSI = ESC [):
+//   CSI r ; c H     cursor to row r, column c
+//   CSI t ; b r     scroll region rows t to b; CSI r resets it to the window
+//   ESC D           index: at the region's bottom its rows move up one line
+//   CSI 0;...m      colours (ColourSequence); CSI 0 m resets them
+//   CSI 2 J         blank the whole window
+//   CSI K           blank the row from the cursor to its end
+//   CSI ? 25 l / h  hide / show the cursor
+//   CSI n SP q      cursor style n (xterm); CSI ? n c on the Linux console
+//   ESC = / ESC >   application / normal keypad
+//   ESC 7 / ESC 8   save / restore the cursor (around the region's reset)
+//   BEL             the tone
 #include "console/ansi_terminal.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "console/tty.h"
 
@@ -10,11 +24,41 @@ namespace tolvan {
 namespace {
 
 constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr int kNeededRows = 24;
 constexpr std::size_t kBufferLimit = 1 << 16;
+
+constexpr std::string_view kApplicationKeypad = "\x1b=";
+constexpr std::string_view kNormalKeypad = "\x1b>";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kIndex = "\x1b" "D";
+constexpr std::string_view kResetScrollRegion = "\x1b[r";
+constexpr std::string_view kSaveCursor = "\x1b" "7";
+constexpr std::string_view kRestoreCursor = "\x1b" "8";
+constexpr std::string_view kResetColours = "\x1b[0m";
+constexpr std::string_view kBlankWindow = "\x1b[2J";
+constexpr std::string_view kBlankToRowEnd = "\x1b[K";
+constexpr std::string_view kBell = "\a";
+
+// Cursor styles of xterm's DECSCUSR and the Linux console's own sequence.
+constexpr int kXtermSteadyUnderline = 4;
+constexpr int kXtermSteadyBlock = 2;
+constexpr int kLinuxUnderline = 2;
+constexpr int kLinuxBlock = 6;
+constexpr int kStyleDefault = 0;
 
 std::string CursorStyle(int style, bool linuxConsole) {
   if (linuxConsole) return "\x1b[?" + std::to_string(style) + "c";
   return "\x1b[" + std::to_string(style) + " q";
+}
+
+std::string CursorTo(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+std::string ScrollRegion(int first, int last) {
+  return "\x1b[" + std::to_string(first) + ";" + std::to_string(last) + "r";
 }
 
 }  // namespace
@@ -34,7 +78,7 @@ std::string ColourSequence(int foreground, int background) {
 }
 
 AnsiTerminal::AnsiTerminal(const AnsiOptions& options) : options_(options) {
-  options_.rows = std::clamp(options_.rows, 1, 25);
+  SetWindow(options_.rows, options_.columns);
   for (int byte = 0; byte < 256; ++byte) {
     glyphs_[byte] = GlyphBytes(static_cast<unsigned char>(byte), options_.glyphs);
   }
@@ -42,31 +86,43 @@ AnsiTerminal::AnsiTerminal(const AnsiOptions& options) : options_(options) {
   cursorColumn_ = options_.startColumn;
   Pending();
   // The application keypad, so keypad Enter comes as SS3 M.
-  out_ += "\x1b=\x1b[?25l";
+  out_ += kApplicationKeypad;
+  out_ += kHideCursor;
 }
 
 AnsiTerminal::~AnsiTerminal() { Flush(); }
 
 void AnsiTerminal::WriteRun(int row, int column, std::string_view bytes, std::uint8_t foreground,
                             std::uint8_t background) {
-  if (row > options_.rows || bytes.empty()) return;
+  if (row > shownRows_ || bytes.empty()) return;
+  int count = Visible(column, static_cast<int>(bytes.size()));
+  if (count <= 0) return;
   Pending();
   MoveTo(row, column);
   Colour(foreground, background);
-  for (char c : bytes) out_ += glyphs_[static_cast<unsigned char>(c)];
+  for (char c : bytes.substr(0, static_cast<std::size_t>(count))) {
+    out_ += glyphs_[static_cast<unsigned char>(c)];
+  }
 }
 
 void AnsiTerminal::ScrollUp(int first, int last, int lines, Cell fill) {
-  last = std::min(last, options_.rows);
-  if (first > last) return;
   int count = last - first + 1;
+  if (lines < count && small_) {
+    // The window's rows are not the screen's: the scroll region would move
+    // the wrong rows, so the whole window is drawn anew from the model.
+    repaintWanted_ = true;
+    return;
+  }
+  last = std::min(last, shownRows_);
+  if (first > last) return;
+  count = last - first + 1;
   Pending();
   if (lines < count) {
     // Index at the bottom margin of a scroll region moves only its rows.
-    out_ += "\x1b[" + std::to_string(first) + ";" + std::to_string(last) + "r";
+    out_ += ScrollRegion(first, last);
     MoveTo(last, 1);
-    for (int i = 0; i < lines; ++i) out_ += "\x1b" "D";
-    out_ += "\x1b[r";
+    for (int i = 0; i < lines; ++i) out_ += kIndex;
+    out_ += kResetScrollRegion;
     shownForeground_ = -1;
     first = last - lines + 1;
   }
@@ -74,7 +130,7 @@ void AnsiTerminal::ScrollUp(int first, int last, int lines, Cell fill) {
 }
 
 void AnsiTerminal::FillCells(int row, int column, int count, Cell fill) {
-  if (row > options_.rows) return;
+  if (row > shownRows_) return;
   Pending();
   Blanks(row, column, std::min(count, kColumns + 1 - column), fill);
 }
@@ -92,64 +148,83 @@ void AnsiTerminal::SetCursor(int row, int column) {
 void AnsiTerminal::HideCursor() {
   if (!cursorVisible_) return;
   Pending();
-  out_ += "\x1b[?25l";
+  out_ += kHideCursor;
   cursorVisible_ = false;
 }
 
 void AnsiTerminal::ShowCursor(CursorShape shape) {
   Pending();
-  // Underline and block, steady.
-  int style = shape == CursorShape::kUnderline ? (options_.linuxConsole ? 2 : 4)
-                                               : (options_.linuxConsole ? 6 : 2);
+  bool onLinux = options_.linuxConsole;
+  int style = shape == CursorShape::kUnderline ? (onLinux ? kLinuxUnderline : kXtermSteadyUnderline)
+                                               : (onLinux ? kLinuxBlock : kXtermSteadyBlock);
   if (style != shapeShown_) {
-    out_ += CursorStyle(style, options_.linuxConsole);
+    out_ += CursorStyle(style, onLinux);
     shapeShown_ = style;
   }
   MoveTo(cursorRow_, cursorColumn_);
-  if (!cursorVisible_) out_ += "\x1b[?25h";
+  if (!cursorVisible_) out_ += kShowCursor;
   cursorVisible_ = true;
 }
 
 void AnsiTerminal::Beep() {
   Pending();
-  out_ += '\a';
+  out_ += kBell;
 }
 
 void AnsiTerminal::Flush() {
   if (closed_) {
     out_.clear();
-    stream_.clear();
     return;
+  }
+  if (small_ && !out_.empty()) {
+    // The notice on the window's last row, over whatever was drawn there.
+    out_ += CursorTo(options_.rows, 1);
+    out_ += kResetColours;
+    out_ += std::string_view(kWindowTooSmall)
+                .substr(0, static_cast<std::size_t>(std::max(options_.columns, 0)));
+    out_ += kBlankToRowEnd;
+    shownForeground_ = -1;
+    cursorMoved_ = true;
   }
   if (cursorMoved_) MoveTo(cursorRow_, cursorColumn_);
   if (!out_.empty()) WriteFully(options_.terminalFd, out_);
-  if (!stream_.empty()) WriteFully(options_.streamFd, stream_);
   out_.clear();
-  stream_.clear();
 }
 
 void AnsiTerminal::BeginRepaint() {
   int columns = 0;
   int rows = 0;
-  if (TerminalSize(columns, rows)) options_.rows = std::clamp(rows, 1, 25);
+  if (TerminalSize(columns, rows)) SetWindow(rows, columns);
+  repaintWanted_ = false;
   Pending();
-  out_ += "\x1b[0m\x1b[2J";
+  out_ += kResetColours;
+  out_ += kBlankWindow;
   shownForeground_ = -1;
 }
 
-void AnsiTerminal::WriteStream(std::string_view bytes) {
-  Pending();
-  stream_.append(bytes);
+bool AnsiTerminal::TakeRepaintWanted() {
+  bool wanted = repaintWanted_;
+  repaintWanted_ = false;
+  return wanted;
+}
+
+int AnsiTerminal::RowBelow(int modelRows) const {
+  return std::clamp(std::min(modelRows, shownRows_) + 1, 1, options_.rows);
+}
+
+void AnsiTerminal::SetFinalCursor(int row, int column) {
+  finalRow_ = row;
+  finalColumn_ = column;
 }
 
 void AnsiTerminal::Pending() {
-  if (out_.size() + stream_.size() > kBufferLimit) Flush();
+  if (out_.size() > kBufferLimit) Flush();
 }
 
 void AnsiTerminal::MoveTo(int row, int column) {
-  row = std::clamp(row, 1, options_.rows);
-  column = std::clamp(column, 1, kColumns);
-  out_ += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  row = std::clamp(row, 1, shownRows_);
+  column = std::clamp(column, 1, shownColumns_);
+  out_ += CursorTo(row, column);
   cursorMoved_ = false;
 }
 
@@ -161,6 +236,7 @@ void AnsiTerminal::Colour(int foreground, int background) {
 }
 
 void AnsiTerminal::Blanks(int row, int column, int count, Cell fill) {
+  count = Visible(column, count);
   if (count <= 0) return;
   MoveTo(row, column);
   Colour(fill.foreground, fill.background);
@@ -168,11 +244,34 @@ void AnsiTerminal::Blanks(int row, int column, int count, Cell fill) {
   for (int i = 0; i < count; ++i) out_ += glyph;
 }
 
+void AnsiTerminal::SetWindow(int rows, int columns) {
+  options_.rows = std::max(rows, 1);
+  options_.columns = std::max(columns, 1);
+  shownRows_ = std::min(options_.rows, kRows);
+  shownColumns_ = std::min(options_.columns, kColumns);
+  small_ = options_.rows < kNeededRows || options_.columns < kColumns;
+  if (small_) {
+    // The last row is the notice's.
+    shownRows_ = std::min(shownRows_, options_.rows - 1);
+    shownRows_ = std::max(shownRows_, 1);
+  }
+}
+
+int AnsiTerminal::Visible(int column, int count) const {
+  return std::min(count, shownColumns_ + 1 - column);
+}
+
 std::string AnsiTerminal::RestoreSequence() const {
-  std::string text = "\x1b" "7\x1b[r\x1b" "8\x1b[0m";
-  text += options_.linuxConsole ? CursorStyle(0, true)
-                                : CursorStyle(std::max(options_.startShape, 0), false);
-  text += "\x1b[?25h\x1b>";
+  std::string text;
+  text += kSaveCursor;
+  text += kResetScrollRegion;
+  text += kRestoreCursor;
+  text += kResetColours;
+  text += options_.linuxConsole ? CursorStyle(kStyleDefault, true)
+                                : CursorStyle(std::max(options_.startShape, kStyleDefault), false);
+  text += kShowCursor;
+  text += kNormalKeypad;
+  if (finalRow_ > 0) text += CursorTo(finalRow_, finalColumn_);
   return text;
 }
 
@@ -185,8 +284,8 @@ void AnsiTerminal::Close() {
 void AnsiTerminal::Reopen() {
   closed_ = false;
   Pending();
-  out_ += "\x1b=";
-  out_ += cursorVisible_ ? "\x1b[?25h" : "\x1b[?25l";
+  out_ += kApplicationKeypad;
+  out_ += cursorVisible_ ? kShowCursor : kHideCursor;
   if (shapeShown_ >= 0) out_ += CursorStyle(shapeShown_, options_.linuxConsole);
 }
 

@@ -16,11 +16,14 @@ namespace tolvan {
 /// blinking for 16-31, on background mod 8.
 std::string ColourSequence(int foreground, int background);
 
+/// What a window too small for the screen shows on its last row.
+inline constexpr char kWindowTooSmall[] = "tolvan needs a window of at least 80x24";
+
 struct AnsiOptions {
   int terminalFd = -1;  // where control sequences and glyphs go
-  int streamFd = -1;    // standard output when it is not the terminal, else -1
   GlyphMode glyphs = GlyphMode::kUtf8;
-  int rows = 25;        // terminal rows shown (24 or 25)
+  int rows = 25;        // the window's size
+  int columns = 80;
   int startRow = 1;
   int startColumn = 1;
   bool linuxConsole = false;  // cursor shapes by the console's own sequence
@@ -45,9 +48,17 @@ class AnsiTerminal : public Terminal {
   void ShowCursor(CursorShape shape) override;
   void Beep() override;
   void Flush() override;
+  /// Re-reads the window's size and blanks it.
   void BeginRepaint() override;
-  bool OutputIsStream() const override { return options_.streamFd >= 0; }
-  void WriteStream(std::string_view bytes) override;
+
+  /// True once after the screen has changed in a way a window smaller than
+  /// 80x24 cannot show by itself (rows scrolled): the owner repaints.
+  bool TakeRepaintWanted();
+  /// The terminal row below the lowest of `modelRows` rows that it shows
+  /// (the window's last row when that lies below it).
+  int RowBelow(int modelRows) const;
+  /// Where the cursor goes once the terminal is put back (at Close).
+  void SetFinalCursor(int row, int column);
 
   /// What puts the terminal's own state back: scroll region and colours
   /// reset, the cursor shape at start, the cursor shown, the normal keypad.
@@ -65,11 +76,19 @@ class AnsiTerminal : public Terminal {
   void MoveTo(int row, int column);
   void Colour(int foreground, int background);
   void Blanks(int row, int column, int count, Cell fill);
+  void SetWindow(int rows, int columns);
+  /// The columns from `column` on that a row of the window shows, of `count`.
+  int Visible(int column, int count) const;
 
   AnsiOptions options_;
   std::string glyphs_[256];
   std::string out_;
-  std::string stream_;
+  int shownRows_ = 25;     // rows of the screen the window shows, 1..25
+  int shownColumns_ = 80;  // columns likewise, 1..80
+  bool small_ = false;     // the window is smaller than 80x24
+  bool repaintWanted_ = false;
+  int finalRow_ = 0;       // 0: the cursor stays where it is at Close
+  int finalColumn_ = 1;
   int shownForeground_ = -1;
   int shownBackground_ = -1;
   int cursorRow_ = 1;

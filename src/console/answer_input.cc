@@ -232,10 +232,7 @@ std::string AnswerInput::AskAnswerPlain(std::string_view prompt) {
   return Ask(prompt, false);
 }
 
-void AnswerInput::WaitForAnyKey() {
-  screen_.Flush();
-  keys_.ReadKey();
-}
+void AnswerInput::WaitForAnyKey() { keys_.ReadKey(); }
 
 void AnswerInput::DiscardTypeAhead() { keys_.DiscardTypeAhead(); }
 
@@ -247,13 +244,13 @@ std::string AnswerInput::Ask(std::string_view prompt, bool question) {
   } hideOnExit{*this};
 
   for (;;) {
-    screen_.WriteText(prompt);
-    if (question) screen_.WriteText("? ");
+    screen_.EchoText(prompt);
+    if (question) screen_.EchoText("? ");
     std::string line = EditLine();
     if (auto answer = CleanAnswer(line)) return *std::move(answer);
-    screen_.LineEnd();
-    screen_.WriteText("Redo from start");
-    screen_.LineEnd();
+    screen_.EchoLineEnd();
+    screen_.EchoText("Redo from start");
+    screen_.EchoLineEnd();
   }
 }
 
@@ -264,6 +261,7 @@ std::string AnswerInput::EditLine() {
     screen_.PlaceCursor(screen_.row(), 1);
   }
   StartEdit();
+  screen_.BeginAnswer();
   for (;;) {
     Key key = NextKey();
     if (IsTypedKey(key)) {
@@ -292,6 +290,7 @@ std::string AnswerInput::FinishLine() {
   HideCursor();
   PlaceEditCursor();
   screen_.LineEnd();
+  screen_.EndAnswer(edit_.line, true);
   return edit_.line;
 }
 
@@ -301,25 +300,37 @@ void AnswerInput::Break() {
   screen_.PlaceCursor(end.row, end.column);
   keys_.DiscardTypeAhead();
   screen_.WriteText("*Break*");
+  screen_.EndAnswer(edit_.line + "*Break*", false);
+  brokeOff_ = true;
   throw BreakRequested{};
 }
 
 void AnswerInput::FinishBreak() {
-  if (hooks_.bothTerminals) {
-    screen_.LineEnd();
-    screen_.WriteText("Hit any key to return to system");
-    screen_.Flush();
-    std::this_thread::sleep_for(kPause);
-    keys_.DiscardTypeAhead();
-    try {
-      WaitForAnyKey();
-    } catch (const Failure&) {
-      // The keyboard has gone (62): there is no key to wait for, and the
-      // break still ends the run with status 0.
-    }
-    screen_.LineEnd();
-  }
+  FinalWait();
   screen_.Flush();
+}
+
+void AnswerInput::FinalWait() {
+  if (!hooks_.bothTerminals) return;
+  screen_.EchoLineEnd();
+  screen_.EchoText("Hit any key to return to system");
+  screen_.BeginAnswer();
+  // On the terminal before the pause.
+  keys_.Service();
+  if (hooks_.pause) {
+    hooks_.pause();
+  } else {
+    std::this_thread::sleep_for(kPause);
+  }
+  keys_.DiscardTypeAhead();
+  try {
+    WaitForAnyKey();
+  } catch (const Failure&) {
+    // The keyboard has gone (62): there is no key to wait for, and the run
+    // still ends as it was ending.
+  }
+  screen_.LineEnd();
+  screen_.EndAnswer("", true);
 }
 
 Key AnswerInput::NextKey() {
@@ -328,7 +339,6 @@ Key AnswerInput::NextKey() {
     screen_.ShowCursor(edit_.insert ? CursorShape::kBlock
                                     : CursorShape::kUnderline);
     cursorShown_ = true;
-    screen_.Flush();
   }
   try {
     return keys_.ReadKey();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ namespace tolvan {
 struct AnswerHooks {
   /// Standard input and output are both the terminal.
   bool bothTerminals = false;
+  /// The half-second pause of the final wait; empty: a real one.
+  std::function<void()> pause = {};
 };
 
 /// Thrown by AskAnswer and AskAnswerPlain at a break, once "*Break*" is on
@@ -64,17 +67,26 @@ class AnswerInput {
   /// The same without the "? ".
   std::string AskAnswerPlain(std::string_view prompt);
 
-  /// The rest of a break, after the caller has closed its channels: when
-  /// both standard input and output are the terminal, a line end, "Hit any
-  /// key to return to system", the half-second pause, keys typed ahead
-  /// discarded, a wait for one key and a line end; then everything shown
-  /// reaches the terminal. Keys that end during the wait (62) count as the
-  /// key; a termination signal noticed there propagates as Terminated.
+  /// The rest of a break, after the caller has closed its channels: the
+  /// final wait, then everything shown reaches the terminal.
   void FinishBreak();
 
-  /// Flushes the screen and waits for one key, whatever it is.
+  /// The final wait of a run that ends short of its normal end: when both
+  /// standard input and output are the terminal, a line end, "Hit any key
+  /// to return to system", the half-second pause, keys typed ahead
+  /// discarded, a wait for one key and a line end. Keys that end during the
+  /// wait (62) count as the key; a termination signal noticed there
+  /// propagates as Terminated.
+  void FinalWait();
+
+  /// Waits for one key, whatever it is.
   void WaitForAnyKey();
   void DiscardTypeAhead();
+  /// What a key wait does before it waits, without waiting (the screen
+  /// sent, the terminal's signals acted on): long work calls it per frame.
+  void Service() { keys_.Service(); }
+  /// A break has ended an answer.
+  bool brokeOff() const { return brokeOff_; }
 
  private:
   struct Place {
@@ -121,6 +133,7 @@ class AnswerInput {
   LineEdit edit_;
   std::string shown_;  // the line as last drawn
   bool cursorShown_ = false;
+  bool brokeOff_ = false;
 };
 
 }  // namespace tolvan

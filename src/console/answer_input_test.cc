@@ -408,6 +408,13 @@ TEST_F(AnswerInputTest, LengthLimit) {
 
 TEST_F(AnswerInputTest, BreakAtTheTerminal) {
   hooks_.bothTerminals = true;
+  // The message reaches the terminal before the half-second pause.
+  int pauses = 0;
+  hooks_.pause = [&] {
+    ++pauses;
+    EXPECT_EQ(keys_.services(), 1);
+    EXPECT_EQ(terminal_.RowTrimmed(9), "Hit any key to return to system");
+  };
   screen_.MoveCursor(8, 1);
   keys_.Type("ab").Press(SpecialKey(KeyCode::kHome)).Press(CharKey(3)).Type("zz");
   keys_.Pause().Type("k");
@@ -419,6 +426,7 @@ TEST_F(AnswerInputTest, BreakAtTheTerminal) {
   EXPECT_EQ(keys_.keysLeft(), 1u);
 
   input.FinishBreak();
+  EXPECT_EQ(pauses, 1);
   EXPECT_EQ(terminal_.RowTrimmed(9), "Hit any key to return to system");
   EXPECT_EQ(screen_.row(), 10);
   EXPECT_EQ(keys_.discards(), 2);
@@ -437,6 +445,7 @@ class EndingKeys : public FakeKeys {
 
 TEST_F(AnswerInputTest, BreakEndsTheRunWhenTheKeyboardGoesDuringItsWait) {
   hooks_.bothTerminals = true;
+  hooks_.pause = [] {};
   EndingKeys keys;
   keys.Type("ab").Press(CharKey(3));
   AnswerInput input(screen_, keys, hooks_);

@@ -1,39 +1,63 @@
-// Putting the console of a run together, keeping it through stops and
-// resizes, and taking it down.
+// Putting the console of a run together, its one wait, keeping it through
+// stops and resizes, and taking it down.
 #include "console/console_session.h"
 
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "base/signals.h"
 #include "console/ansi_terminal.h"
 #include "console/detached_terminal.h"
 #include "console/glyphs.h"
 #include "console/pipe_keys.h"
-#include "base/signals.h"
 #include "console/start_queries.h"
-#include "console/tty.h"
 #include "console/tty_keys.h"
 
 namespace tolvan {
+namespace {
+
+Transcript::Sink WriterTo(int fd) {
+  return [fd](std::string_view bytes) { WriteFully(fd, bytes); };
+}
+
+// Standard output and standard error on one file: its failures show there
+// already.
+bool SameFile(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  if (fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+}  // namespace
 
 ConsoleSession::ConsoleSession() {
-  int streamFd = StdoutIsTerminal() ? -1 : STDOUT_FILENO;
   const bool keysFromTerminal = StdinIsTerminal();
+  const bool outputToTerminal = StdoutIsTerminal();
   // The one look at the locale: the glyphs sent and the keys decoded follow
   // the same character set.
   const GlyphMode glyphs = GlyphModeFromLocale();
+  const bool utf8 = glyphs == GlyphMode::kUtf8;
   terminalFd_ = TerminalFd();
-  std::string typed;
-  if (terminalFd_ < 0) {
-    terminal_ = std::make_unique<DetachedTerminal>(streamFd);
-  } else {
+  bool fullScreen = terminalFd_ >= 0 && TerminalAddressesCursor();
+  if (fullScreen) {
     WaitForForeground(terminalFd_);
-    EnterRawMode();
+    // Keys that are not read from the terminal cannot be Ctrl-C: its signal
+    // keys stay on.
+    rawMode_.emplace(!keysFromTerminal);
+    // A terminal whose modes cannot be set cannot be read key by key.
+    fullScreen = rawMode_->entered();
+  }
+  std::string typed;
+  if (fullScreen) {
     if (keysFromTerminal) typed = TakeCookedInput(STDIN_FILENO);
     const char* term = std::getenv("TERM");
     bool linuxConsole = term != nullptr && std::strncmp(term, "linux", 5) == 0;
@@ -41,49 +65,95 @@ ConsoleSession::ConsoleSession() {
 
     AnsiOptions options;
     options.terminalFd = OpenOutputDescriptor(terminalFd_);
-    options.streamFd = streamFd;
     options.glyphs = glyphs;
-    int columns = 80;
-    int rows = 25;
-    TerminalSize(columns, rows);
-    options.rows = rows;
-    options.startRow = std::clamp(start.row, 1, 25);
-    options.startColumn = std::clamp(start.column, 1, 80);
+    TerminalSize(options.columns, options.rows);
+    options.startRow = std::clamp(start.row, 1, kScreenRows);
+    options.startColumn = std::clamp(start.column, 1, kScreenColumns);
     options.linuxConsole = linuxConsole;
     options.startShape = start.shape;
     auto ansi = std::make_unique<AnsiTerminal>(options);
     ansi_ = ansi.get();
     terminal_ = std::move(ansi);
+    if (!outputToTerminal) {
+      transcript_ = std::make_unique<Transcript>(WriterTo(STDOUT_FILENO), glyphs, false);
+    }
+  } else {
+    terminal_ = std::make_unique<DetachedTerminal>();
+    // A terminal in its own modes has echoed each answer as it was typed.
+    bool echoed = keysFromTerminal && outputToTerminal;
+    Transcript::Sink prompts;
+    if (terminalFd_ >= 0 && !outputToTerminal) prompts = WriterTo(terminalFd_);
+    transcript_ = std::make_unique<Transcript>(WriterTo(STDOUT_FILENO), glyphs, echoed,
+                                               std::move(prompts));
+  }
+  if (transcript_ != nullptr && !outputToTerminal && !SameFile(STDOUT_FILENO, STDERR_FILENO)) {
+    transcript_->SetFailureSink(WriterTo(STDERR_FILENO));
   }
   screen_ = std::make_unique<Screen>(*terminal_);
-  screen_->SetFlushHook([this] { ServiceSignals(); });
-  if (keysFromTerminal) {
-    keys_ = std::make_unique<TtyKeys>(TerminalInputFd(), screen_.get(),
-                                      glyphs == GlyphMode::kUtf8, typed);
+  if (transcript_ != nullptr) screen_->AttachTranscript(*transcript_, ansi_ != nullptr);
+  InputWait& wait = *this;
+  bytes_ = std::make_unique<DescriptorBytes>(STDIN_FILENO, wait, typed);
+  if (fullScreen && keysFromTerminal) {
+    decoder_ = std::make_unique<TtyKeys>(*bytes_, utf8);
   } else {
-    keys_ = std::make_unique<PipeKeys>(STDIN_FILENO, screen_.get());
+    decoder_ = std::make_unique<PipeKeys>(*bytes_, utf8);
   }
-  bothTerminals_ = keysFromTerminal && streamFd < 0;
+  bothTerminals_ = keysFromTerminal && outputToTerminal;
 }
 
-ConsoleSession::~ConsoleSession() { Restore(); }
+ConsoleSession::~ConsoleSession() { Restore(false); }
+
+bool ConsoleSession::WaitForInput(int fd, int timeoutMs) {
+  auto attend = [&] {
+    if (timeoutMs < 0) {
+      Service();
+    } else {
+      ServiceSignals();
+    }
+  };
+  attend();
+  for (;;) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    int ready = poll(fds, count, timeoutMs);
+    if (ready < 0) {
+      if (errno == EINTR) {
+        attend();
+        continue;
+      }
+      return true;  // the read that follows reports the fault
+    }
+    if (ready == 0) return false;
+    if (count == 2 && (fds[1].revents & POLLIN) != 0) {
+      DrainSignalWake();
+      attend();
+    }
+    if (fds[0].revents != 0) return true;
+  }
+}
+
+void ConsoleSession::Service() {
+  ServiceSignals();
+  if (ansi_ != nullptr && ansi_->TakeRepaintWanted()) screen_->Repaint();
+  screen_->Flush();
+}
 
 void ConsoleSession::ServiceSignals() {
+  if (ending_) return;
+  CheckTermination();
   bool repaint = TakeResize();
-  if (!ending_) {
-    if (TakeStopRequest()) {
-      Suspend();
-      StopProcess();
-      // Continued (or never stopped, in an orphaned process group).
-      TakeContinued();
-      Resume();
-      repaint = true;
-    } else if (TakeContinued()) {
-      // Stopped by a signal no program sees; the shell may have put its own
-      // modes back meanwhile.
-      Resume();
-      repaint = true;
-    }
+  if (TakeStopRequest()) {
+    Suspend();
+    StopProcess();
+    // Continued (or never stopped, in an orphaned process group).
+    TakeContinued();
+    Resume();
+    repaint = true;
+  } else if (TakeContinued()) {
+    // Stopped by a signal no program sees; the shell may have put its own
+    // modes back meanwhile.
+    Resume();
+    repaint = true;
   }
   if (repaint) screen_->Repaint();
 }
@@ -101,29 +171,33 @@ void ConsoleSession::Resume() {
   ansi_->Reopen();
 }
 
-void ConsoleSession::Restore() {
+void ConsoleSession::Restore(bool normalEnd) {
   if (restored_) return;
   ending_ = true;
+  if (!normalEnd && ansi_ != nullptr) {
+    ansi_->SetFinalCursor(ansi_->RowBelow(screen_->LowestWrittenRow()), 1);
+  }
   try {
     screen_->Flush();
+    if (transcript_ != nullptr) transcript_->Close();
   } catch (...) {
     // Output that cannot reach the terminal any more is not worth a failure
     // on the way out.
   }
   restored_ = true;
   if (ansi_ != nullptr) ansi_->Close();
-  LeaveRawMode();
+  rawMode_.reset();
 }
 
-void ConsoleSession::End(int status) {
-  Restore();
+void ConsoleSession::End(int status, bool normalEnd) {
+  Restore(normalEnd);
   std::exit(status);
 }
 
 void ConsoleSession::EndWithMessage(int status, std::string_view message) {
-  Restore();
+  Restore(false);
   std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-  End(status);
+  End(status, false);
 }
 
 }  // namespace tolvan

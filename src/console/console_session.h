@@ -1,65 +1,93 @@
-// The console of one run: the terminal backend, the screen on it, the key
-// source that fits standard input, and everything the run keeps about the
-// terminal between start and end (the modes to put back, the keys typed
-// during start-up, what a stop, a continue or a resize asks for).
+// The console of one run: the raw mode it keeps, the screen and its two
+// outputs (the full-screen terminal and the transcript), the keys of
+// standard input, and the one wait for input, where what happened to the
+// terminal meanwhile (a stop, a continue, a resize, a termination) is acted
+// on.
 #ifndef TOLVAN_CONSOLE_CONSOLE_SESSION_H_
 #define TOLVAN_CONSOLE_CONSOLE_SESSION_H_
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "console/input_bytes.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "console/transcript.h"
+#include "console/tty.h"
 
 namespace tolvan {
 
 class AnsiTerminal;
 
-class ConsoleSession {
+class ConsoleSession : public KeySource, private InputWait {
  public:
   /// Opens the console; call it after CheckConsoleSize and
-  /// InstallSignalHandlers, and make it the only one. With a terminal: waits
-  /// until the process is in its foreground, enters raw mode, keeps the keys
-  /// typed before that (a Return stays a Return), asks the terminal's cursor
-  /// and asks for the application keypad. Keys come from the terminal when
-  /// standard input is one and from standard input's bytes otherwise.
-  /// Without any terminal the screen is kept in memory only. End,
+  /// InstallSignalHandlers, and make it the only one.
+  /// - On a terminal that can address its cursor: waits until the process
+  ///   is in its foreground, enters raw mode (the signal keys kept when the
+  ///   keys come from elsewhere), keeps the keys typed before that (a Return
+  ///   stays a Return), asks the terminal's cursor and asks for the
+  ///   application keypad. When standard output is not the terminal, the
+  ///   writing operations go to the transcript on standard output instead.
+  /// - With no terminal, or one whose TERM is dumb or unset: the screen is
+  ///   kept in memory and the transcript goes to standard output (and the
+  ///   prompts to the terminal too, when standard output is not it); the
+  ///   terminal stays in its own modes and its lines are the answers.
+  /// Keys come from the terminal when standard input is one and can be read
+  /// key by key, and from standard input's characters otherwise. End,
   /// EndWithMessage and the destructor restore the terminal.
   ConsoleSession();
-  ~ConsoleSession();
+  ~ConsoleSession() override;
   ConsoleSession(const ConsoleSession&) = delete;
   ConsoleSession& operator=(const ConsoleSession&) = delete;
 
   Screen& screen() { return *screen_; }
-  KeySource& keys() { return *keys_; }
+  /// The keys of the run: every wait for them is the session's.
+  KeySource& keys() { return *this; }
   /// Standard input and standard output are both the terminal.
   bool bothTerminals() const { return bothTerminals_; }
 
-  /// Acts on the signals recorded since the last call; the screen calls it at
-  /// each flush. A stop request puts the terminal back and stops; a continue
-  /// waits for the foreground, enters raw mode again, sends the keypad and
-  /// cursor modes anew and repaints; a resize repaints.
-  void ServiceSignals();
+  Key ReadKey() override { return decoder_->ReadKey(); }
+  bool KeyWaiting() override { return decoder_->KeyWaiting(); }
+  void DiscardTypeAhead() override { decoder_->DiscardTypeAhead(); }
+  /// The signals recorded since the last call acted on, then the screen
+  /// sent to the terminal: a termination throws Terminated; a stop request
+  /// puts the terminal back and stops; a continue waits for the foreground,
+  /// enters raw mode again, sends the keypad and cursor modes anew and
+  /// repaints; a resize repaints.
+  void Service() override;
 
-  /// The last frame flushed, then the terminal put back as it was found.
-  /// Nothing is written to the terminal afterwards. Idempotent.
-  void Restore();
+  /// The last frame flushed, then the terminal put back as it was found,
+  /// the transcript's last line ended. `normalEnd`: the cursor stays where
+  /// the run left it; otherwise it goes to column 1 of the row below the
+  /// last row written, for the shell's prompt. Nothing is written to the
+  /// terminal afterwards. Idempotent.
+  void Restore(bool normalEnd = true);
 
   /// Restore, then the process ends with `status`. Channels are the caller's
   /// to close first.
-  [[noreturn]] void End(int status);
-  /// Restore, then `message` and a line end on standard error, then End.
+  [[noreturn]] void End(int status, bool normalEnd = true);
+  /// Restore (not a normal end), then `message` and a line end on standard
+  /// error, then End.
   [[noreturn]] void EndWithMessage(int status, std::string_view message);
 
  private:
+  /// The one wait: the screen flushed first when it waits without limit,
+  /// the signal wake-up pipe polled beside `fd`, and the signals acted on.
+  bool WaitForInput(int fd, int timeoutMs) override;
+  void ServiceSignals();
   void Suspend();
   void Resume();
 
+  std::optional<RawModeGuard> rawMode_;  // made first, put back last
   std::unique_ptr<Terminal> terminal_;
-  AnsiTerminal* ansi_ = nullptr;  // terminal_ when there is a terminal
+  AnsiTerminal* ansi_ = nullptr;  // terminal_ when there is a full screen
+  std::unique_ptr<Transcript> transcript_;
   std::unique_ptr<Screen> screen_;
-  std::unique_ptr<KeySource> keys_;
+  std::unique_ptr<DescriptorBytes> bytes_;
+  std::unique_ptr<KeySource> decoder_;
   int terminalFd_ = -1;
   bool bothTerminals_ = false;
   bool ending_ = false;

@@ -8,6 +8,8 @@
 namespace tolvan {
 
 std::string TerminalSizeProblem() {
+  // A run without the full screen writes its transcript in any window.
+  if (!TerminalAddressesCursor()) return "";
   int columns = 0;
   int rows = 0;
   if (!TerminalSize(columns, rows) || (columns >= 80 && rows >= 24)) return "";

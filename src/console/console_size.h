@@ -8,7 +8,7 @@ namespace tolvan {
 
 /// The message for a terminal smaller than 80 columns by 24 rows, or "" when
 /// the size is fine or cannot be read (no terminal: the screen is kept in
-/// memory only).
+/// memory only), or when the run gets no full screen (TERM dumb or unset).
 std::string TerminalSizeProblem();
 
 /// Checks the size before anything else is done: when the terminal is too

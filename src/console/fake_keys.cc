@@ -1,6 +1,10 @@
 // The scripted key source of the tests.
 #include "console/fake_keys.h"
 
+#include <poll.h>
+
+#include <cerrno>
+
 namespace tolvan {
 
 FakeKeys& FakeKeys::Type(std::string_view bytes) {
@@ -46,6 +50,20 @@ bool FakeKeys::KeyWaiting() { return !script_.empty() && script_.front(); }
 void FakeKeys::DiscardTypeAhead() {
   ++discards_;
   while (!script_.empty() && script_.front()) script_.pop_front();
+}
+
+void FakeKeys::Service() {
+  ++services_;
+  if (onService) onService();
+}
+
+bool PollWait::WaitForInput(int fd, int timeoutMs) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    int ready = poll(&p, 1, timeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    return ready != 0;
+  }
 }
 
 std::size_t FakeKeys::keysLeft() const {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "console/input_bytes.h"
 #include "console/keys.h"
 
 namespace tolvan {
@@ -38,15 +39,20 @@ class FakeKeys : public KeySource {
   bool KeyWaiting() override;
   /// Drops the keys up to the next pause.
   void DiscardTypeAhead() override;
+  /// Counts the calls; runs `onService` when it is set.
+  void Service() override;
 
   /// Called each time ReadKey passes a pause, before it returns the key:
   /// lets a test look at the screen while the editor waits.
   std::function<void()> onWait;
+  /// Called at each Service (a test can throw Terminated from it).
+  std::function<void()> onService;
 
   int reads() const { return reads_; }
   /// How many ReadKey calls had to pass a pause (had to wait).
   int waits() const { return waits_; }
   int discards() const { return discards_; }
+  int services() const { return services_; }
   std::size_t keysLeft() const;
 
  private:
@@ -54,6 +60,14 @@ class FakeKeys : public KeySource {
   int reads_ = 0;
   int waits_ = 0;
   int discards_ = 0;
+  int services_ = 0;
+};
+
+/// The wait of a key source's bytes in a test: a plain poll, without the
+/// session's signals and screen.
+class PollWait : public InputWait {
+ public:
+  bool WaitForInput(int fd, int timeoutMs) override;
 };
 
 }  // namespace tolvan

@@ -28,8 +28,6 @@ class FakeTerminal : public Terminal {
   void Beep() override;
   void Flush() override;
   void BeginRepaint() override;
-  bool OutputIsStream() const override { return streamOutput; }
-  void WriteStream(std::string_view bytes) override { stream.append(bytes); }
 
   /// The 80 glyphs of a row, 1-based.
   std::string RowText(int row) const;
@@ -50,9 +48,6 @@ class FakeTerminal : public Terminal {
   /// One entry per call, e.g. "run 3,1 abc", "scroll 1-24 1", "fill 25,1 80",
   /// "cursor 4,1", "hide", "show", "beep", "flush", "repaint".
   std::vector<std::string> log;
-  /// Set before the screen is built: standard output is not the terminal.
-  bool streamOutput = false;
-  std::string stream;
 
  private:
   int startRow_;

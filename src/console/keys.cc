@@ -1,13 +1,5 @@
-// Key names and the wait for input that every key source on a descriptor
-// shares: the screen flushed first, recorded signals acted on.
+// Key names.
 #include "console/keys.h"
-
-#include <poll.h>
-
-#include <cerrno>
-
-#include "console/screen.h"
-#include "base/signals.h"
 
 namespace tolvan {
 
@@ -37,28 +29,6 @@ const char* KeyCodeName(KeyCode code) {
     case KeyCode::kGlyph: return "Glyph";
   }
   return "?";
-}
-
-bool WaitForInput(int fd, int timeoutMs, Screen* screen) {
-  if (timeoutMs < 0 && screen != nullptr) screen->Flush();
-  for (;;) {
-    CheckTermination();
-    pollfd fds[2] = {{fd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
-    int count = fds[1].fd >= 0 ? 2 : 1;
-    int ready = poll(fds, count, timeoutMs);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return true;  // the read that follows reports the fault
-    }
-    if (ready == 0) return false;
-    if (count == 2 && (fds[1].revents & POLLIN) != 0) {
-      DrainSignalWake();
-      CheckTermination();
-      // The flush acts on a resize, a stop or a continue.
-      if (screen != nullptr) screen->Flush();
-    }
-    if (fds[0].revents != 0) return true;
-  }
 }
 
 }  // namespace tolvan

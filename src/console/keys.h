@@ -1,11 +1,12 @@
-// The keys the answer input reads and the interface of every key source
-// (the terminal, standard input that is not a terminal, scripted tests).
+// The keys the answer input reads, the interface of every key source (the
+// console session, scripted tests) and the bytes the key decoders look at.
 #ifndef TOLVAN_CONSOLE_KEYS_H_
 #define TOLVAN_CONSOLE_KEYS_H_
 
-namespace tolvan {
+#include <cstddef>
+#include <optional>
 
-class Screen;
+namespace tolvan {
 
 enum class KeyCode {
   kCharacter,  // `value` is the byte 0..255: typed bytes and control keys
@@ -70,14 +71,37 @@ class KeySource {
 
   /// Drops every key typed ahead and not read yet.
   virtual void DiscardTypeAhead() = 0;
+
+  /// What a wait for a key does before it waits, without waiting: the
+  /// screen sent to the terminal and what happened to the terminal meanwhile
+  /// (a stop, a continue, a resize, a termination) acted on. Long work with
+  /// no key awaited calls it once per frame.
+  virtual void Service() {}
 };
 
-/// Waits until `fd` has input. Before waiting the screen (if any) is
-/// flushed; while waiting a recorded signal flushes it again (the console
-/// acts on resizes, stops and continues there) and a termination throws
-/// Terminated. `timeoutMs` < 0 waits without limit. Returns
-/// false when the time ran out with nothing to read.
-bool WaitForInput(int fd, int timeoutMs, Screen* screen);
+/// Bytes for a key decoder, looked at before they are taken.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  /// The byte `ahead` places after the next one, without taking it; waits
+  /// up to `timeoutMs` for it (< 0: without limit). nullopt when it did not
+  /// arrive in time. A wait without limit at the end of the input raises 62.
+  virtual std::optional<unsigned char> PeekByte(std::size_t ahead,
+                                                int timeoutMs) = 0;
+  /// Takes the next `count` bytes, all of them seen by PeekByte.
+  virtual void TakeBytes(std::size_t count) = 0;
+};
+
+/// The bytes of one input as the key sources see them: besides looking
+/// ahead, whether one is there without waiting, and dropping them.
+class InputBytes : public ByteSource {
+ public:
+  /// True when a byte has arrived and not been taken, or the input has
+  /// ended (the next read then raises at once); never waits.
+  virtual bool Waiting() = 0;
+  /// Drops every byte that has arrived and not been taken.
+  virtual void Discard() = 0;
+};
 
 }  // namespace tolvan
 

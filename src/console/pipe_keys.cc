@@ -1,54 +1,41 @@
-// Bytes of standard input taken as keys, with CR, LF and CR LF as line ends.
+// Characters of standard input taken as keys, with CR, LF and CR LF as line
+// ends.
 #include "console/pipe_keys.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "base/failure.h"
+#include "console/tty_keys.h"
 
 namespace tolvan {
+namespace {
 
-PipeKeys::PipeKeys(int fd, Screen* screen) : fd_(fd), screen_(screen) {}
+constexpr unsigned char kCarriageReturn = 13;
+constexpr unsigned char kLineFeed = 10;
 
-bool PipeKeys::Fill(int timeoutMs) {
-  if (ended_) return false;
-  if (!WaitForInput(fd_, timeoutMs, screen_)) return false;
-  for (;;) {
-    ssize_t count = read(fd_, buffer_, sizeof buffer_);
-    if (count > 0) {
-      next_ = 0;
-      end_ = static_cast<std::size_t>(count);
-      return true;
-    }
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0 && errno == EAGAIN) return false;
-    ended_ = true;
-    return false;
-  }
-}
+}  // namespace
 
 Key PipeKeys::ReadKey() {
   for (;;) {
-    while (next_ == end_) {
-      if (ended_) Raise(FailureCode::kInputPastEndOfFile);
-      Fill(-1);
+    unsigned char next = *bytes_.PeekByte(0, -1);
+    bool lfAfterCr = next == kLineFeed && afterCr_;
+    afterCr_ = next == kCarriageReturn;
+    if (lfAfterCr) {
+      bytes_.TakeBytes(1);
+      continue;
     }
-    unsigned char byte = buffer_[next_++];
-    bool lfAfterCr = byte == 10 && afterCr_;
-    afterCr_ = byte == 13;
-    if (lfAfterCr) continue;
-    if (byte == 10) return CharKey(13);
-    return CharKey(byte);
+    if (next == kLineFeed) {
+      bytes_.TakeBytes(1);
+      return CharKey(kCarriageReturn);
+    }
+    return DecodeCharacter(bytes_, utf8_);
   }
 }
 
 bool PipeKeys::KeyWaiting() {
   for (;;) {
+    if (!bytes_.Waiting()) return false;
     // At the end of the input the next read raises at once: no wait.
-    if (next_ == end_ && !Fill(0)) return ended_;
-    if (!(afterCr_ && buffer_[next_] == 10)) return true;
-    ++next_;  // the LF of a CR LF is no key
+    auto next = bytes_.PeekByte(0, 0);
+    if (!next || !(afterCr_ && *next == kLineFeed)) return true;
+    bytes_.TakeBytes(1);  // the LF of a CR LF is no key
     afterCr_ = false;
   }
 }

@@ -1,9 +1,8 @@
-// The key source on standard input that is not a terminal: each byte is a
-// key, and CR, LF or CR LF ends a line.
+// The key source on standard input that is not a terminal (and on a
+// terminal read a line at a time): each character is a key, and CR, LF or
+// CR LF ends a line.
 #ifndef TOLVAN_CONSOLE_PIPE_KEYS_H_
 #define TOLVAN_CONSOLE_PIPE_KEYS_H_
-
-#include <cstddef>
 
 #include "console/keys.h"
 
@@ -11,14 +10,14 @@ namespace tolvan {
 
 class PipeKeys : public KeySource {
  public:
-  /// Reads `fd` (a pipe or a file). `screen` may be null; otherwise it is
-  /// flushed before each wait and repainted after a resize.
-  PipeKeys(int fd, Screen* screen);
+  /// Decodes `bytes` (which must outlive the key source); characters from
+  /// 128 on are decoded by the locale's character set, UTF-8 when `utf8`.
+  PipeKeys(InputBytes& bytes, bool utf8) : bytes_(bytes), utf8_(utf8) {}
 
-  /// Each byte is CharKey(byte), except that CR and LF both give Enter (13)
-  /// and an LF right after a CR gives nothing of its own (also when the CR
-  /// ended the previous answer). Raises 62 at the end of the input and on a
-  /// read fault.
+  /// Each character is CharKey(its code page 437 byte), except that CR and
+  /// LF both give Enter (13) and an LF right after a CR gives nothing of its
+  /// own (also when the CR ended the previous answer). Raises 62 at the end
+  /// of the input and on a read fault.
   Key ReadKey() override;
   bool KeyWaiting() override;
   /// Standard input that is not a terminal holds no type-ahead: nothing is
@@ -26,15 +25,8 @@ class PipeKeys : public KeySource {
   void DiscardTypeAhead() override {}
 
  private:
-  /// Reads more of the input; false at its end.
-  bool Fill(int timeoutMs);
-
-  int fd_;
-  Screen* screen_;
-  unsigned char buffer_[512];
-  std::size_t next_ = 0;
-  std::size_t end_ = 0;
-  bool ended_ = false;
+  InputBytes& bytes_;
+  bool utf8_;
   bool afterCr_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/answer_input.h"
+#include "console/fake_keys.h"
 #include "console/fake_terminal.h"
 #include "console/screen.h"
 #include "kit/failure_number.h"
@@ -33,7 +34,9 @@ struct PipedInput {
   const int fd;
   FakeTerminal terminal;
   Screen screen{terminal};
-  PipeKeys keys{fd, &screen};
+  PollWait wait;
+  DescriptorBytes bytes{fd, wait};
+  PipeKeys keys{bytes, true};
   AnswerInput answers{screen, keys, AnswerHooks{}};
 };
 
@@ -82,10 +85,21 @@ TEST(PipeKeysTest, LineCutOffByTheEndStillShows) {
   EXPECT_EQ(piped.terminal.RowTrimmed(2), "Q? abc");
 }
 
+// Characters from 128 on are decoded by the locale's character set, as the
+// terminal's are: in a UTF-8 locale "é" is the one byte 130; a byte that is
+// no UTF-8 is refused.
+TEST(PipeKeysTest, Utf8CharactersAreTheirCodePageBytes) {
+  PipedInput piped("caf\xC3\xA9 \xC2\xBD\xFFx\r");
+  EXPECT_EQ(piped.answers.AskAnswer("Q"), "caf\x82 \xABx");
+  EXPECT_EQ(piped.terminal.beeps, 1);
+}
+
 TEST(PipeKeysTest, KeyWaitingSkipsTheLfOfCrLf) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  PipeKeys keys(fds[0], nullptr);
+  PollWait wait;
+  DescriptorBytes bytes(fds[0], wait);
+  PipeKeys keys(bytes, true);
   EXPECT_FALSE(keys.KeyWaiting());
   ASSERT_EQ(write(fds[1], "\r\n", 2), 2);
   EXPECT_EQ(keys.ReadKey(), CharKey(13));

@@ -12,6 +12,19 @@ namespace {
 
 constexpr int kPastLastColumn = kScreenColumns + 1;
 
+// The control bytes the writing step acts on; every other byte below 32
+// shows as its glyph.
+constexpr unsigned char kBell = 7;
+constexpr unsigned char kTab = 9;
+constexpr unsigned char kLineFeed = 10;
+constexpr unsigned char kHomeCursor = 11;
+constexpr unsigned char kClearScreen = 12;
+constexpr unsigned char kCarriageReturn = 13;
+constexpr unsigned char kCursorRight = 28;
+constexpr unsigned char kCursorLeft = 29;
+constexpr unsigned char kCursorUp = 30;
+constexpr unsigned char kCursorDown = 31;
+
 bool IsTabStop(int column) { return (column - 1) % 8 == 0; }
 
 std::string NumberText(std::int64_t value) {
@@ -30,7 +43,13 @@ Screen::Screen(Terminal& terminal) : terminal_(terminal) {
   column_ = std::clamp(terminal.StartColumn(), 1, kScreenColumns);
 }
 
+void Screen::AttachTranscript(Transcript& transcript, bool textOnlyThere) {
+  transcript_ = &transcript;
+  textOnlyInTranscript_ = textOnlyThere;
+}
+
 void Screen::ClearScreen() {
+  if (transcript_ != nullptr) transcript_->Clear();
   HideForWriting();
   Clear();
   terminal_.SetCursor(row_, column_);
@@ -51,23 +70,22 @@ void Screen::MoveCursor(int row, int column) {
   row_ = row;
   column_ = column;
   terminal_.SetCursor(row_, column_);
+  if (transcript_ != nullptr) transcript_->Move(row, column);
 }
 
 void Screen::PutText(std::string_view text) {
-  if (terminal_.OutputIsStream()) {
-    StreamText(text);
-    return;
-  }
+  if (transcript_ != nullptr) transcript_->Text(text);
+  if (textOnlyInTranscript_) return;
   Fit(text.size());
   WriteText(text);
 }
 
 void Screen::PutLine(std::string_view text) {
-  if (terminal_.OutputIsStream()) {
-    StreamText(text);
-    StreamLineEnd();
-    return;
+  if (transcript_ != nullptr) {
+    transcript_->Text(text);
+    transcript_->LineEnd();
   }
+  if (textOnlyInTranscript_) return;
   Fit(text.size());
   WriteText(text);
   LineEnd();
@@ -88,6 +106,28 @@ void Screen::LineEnd() {
   HideForWriting();
   NewLine();
   terminal_.SetCursor(row_, column_);
+}
+
+void Screen::EchoText(std::string_view text) {
+  WriteText(text);
+  if (transcript_ != nullptr) transcript_->Text(text);
+}
+
+void Screen::EchoLineEnd() {
+  LineEnd();
+  if (transcript_ != nullptr) transcript_->LineEnd();
+}
+
+void Screen::BeginAnswer() {
+  if (transcript_ != nullptr) transcript_->BeginAnswer();
+}
+
+void Screen::EndAnswer(std::string_view text, bool lineEnd) {
+  if (transcript_ != nullptr) transcript_->EndAnswer(text, lineEnd);
+}
+
+void Screen::NoteFailure(std::string_view text) {
+  if (transcript_ != nullptr) transcript_->NoteFailure(text);
 }
 
 void Screen::PlaceCursor(int row, int column) {
@@ -114,10 +154,19 @@ void Screen::HideCursor() {
 void Screen::Beep() { terminal_.Beep(); }
 
 void Screen::Flush() {
-  // Long work flushes without waiting for keys: what happened to the
-  // terminal during it is dealt with here rather than at the next key wait.
-  if (flushHook_) flushHook_();
   terminal_.Flush();
+  if (transcript_ != nullptr) transcript_->Flush();
+}
+
+int Screen::LowestWrittenRow() const {
+  const Cell blank{};
+  for (int row = kScreenRows; row >= 1; --row) {
+    if (row == row_ && column_ > 1) return row;
+    for (const Cell& cell : cells_[row - 1]) {
+      if (!(cell == blank)) return row;
+    }
+  }
+  return 0;
 }
 
 void Screen::Repaint() {
@@ -198,30 +247,30 @@ void Screen::Write(std::string_view text) {
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
     switch (byte) {
-      case 7:
+      case kBell:
         send();
         terminal_.Beep();
         break;
-      case 9:
+      case kTab:
         do {
           put(' ');
         } while (!IsTabStop(column_));
         break;
-      case 10:
-      case 13:
+      case kLineFeed:
+      case kCarriageReturn:
         send();
         NewLine();
         break;
-      case 11:
+      case kHomeCursor:
         send();
         row_ = 1;
         column_ = 1;
         break;
-      case 12:
+      case kClearScreen:
         send();
         Clear();
         break;
-      case 28:
+      case kCursorRight:
         send();
         if (column_ < kScreenColumns) {
           ++column_;
@@ -230,7 +279,7 @@ void Screen::Write(std::string_view text) {
           column_ = 1;
         }
         break;
-      case 29:
+      case kCursorLeft:
         send();
         if (column_ > kScreenColumns) {
           column_ = kScreenColumns;
@@ -241,11 +290,11 @@ void Screen::Write(std::string_view text) {
           column_ = kScreenColumns;
         }
         break;
-      case 30:
+      case kCursorUp:
         send();
         if (row_ > 1) row_ = std::min(row_ - 1, kScrollRows);
         break;
-      case 31:
+      case kCursorDown:
         send();
         if (row_ < kScrollRows) ++row_;
         break;
@@ -254,43 +303,6 @@ void Screen::Write(std::string_view text) {
     }
   }
   send();
-}
-
-void Screen::StreamText(std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(kPastLastColumn - streamColumn_) &&
-      streamColumn_ != 1) {
-    StreamLineEnd();
-  }
-  std::string out;
-  auto put = [&](char byte) {
-    if (streamColumn_ == kPastLastColumn) {
-      out += "\r\n";
-      streamColumn_ = 1;
-    }
-    out += byte;
-    ++streamColumn_;
-  };
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte == 13 || byte == 10) {
-      out += "\r\n";
-      streamColumn_ = 1;
-    } else if (byte == 9) {
-      do {
-        put(' ');
-      } while (!IsTabStop(streamColumn_));
-    } else if (byte == 7 || byte == 11 || byte == 12 || (byte >= 28 && byte <= 31)) {
-      out += c;
-    } else {
-      put(c);
-    }
-  }
-  terminal_.WriteStream(out);
-}
-
-void Screen::StreamLineEnd() {
-  terminal_.WriteStream("\r\n");
-  streamColumn_ = 1;
 }
 
 void Screen::HideForWriting() {

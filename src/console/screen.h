@@ -6,10 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "console/terminal.h"
+#include "console/transcript.h"
 
 namespace tolvan {
 
@@ -18,21 +18,44 @@ inline constexpr int kScreenColumns = 80;
 /// Rows 1 to 24 scroll; row 25 never does.
 inline constexpr int kScrollRows = 24;
 
+/// A colour pair of the PC text palette: foreground 0..31, background 0..15.
+struct ColourPair {
+  int foreground;
+  int background;
+};
+
+/// The colours of the PC text palette the screens use.
+enum PcColour {
+  kBlack = 0,
+  kCyan = 3,
+  kLightGrey = 7,
+  kLightCyan = 11,
+  kYellow = 14,
+};
+
+/// The colour of every run's start: light grey on black.
+inline constexpr ColourPair kNormalColours{kLightGrey, kBlack};
+
 class Screen {
  public:
   /// `terminal` must outlive the screen. Nothing is written or cleared; the
   /// cursor starts where the terminal's cursor is, the colour is 7 on 0.
   explicit Screen(Terminal& terminal);
 
+  /// From now on the writing operations, the clears and the cursor moves go
+  /// to `transcript` too (it must outlive the screen), and the answer input
+  /// gives it prompts and answers. `textOnlyThere`: the writing operations
+  /// go to the transcript instead of the screen (standard output is not the
+  /// terminal), which keeps ClearScreen, SetColour, MoveCursor and the
+  /// editing.
+  void AttachTranscript(Transcript& transcript, bool textOnlyThere);
+
   // The seven operations. Without any terminal they work on the model alone.
-  // When standard output is not the terminal, PutText, PutLine, PutNumber and
-  // PutNumberLine send their bytes to standard output
-  // (line ends as 13 10, the fit rule and wrap counting that stream's own
-  // column) and leave the screen and its cursor as they are.
   /// Blanks rows 1 to 25 in the current colour; cursor to (1, 1).
   void ClearScreen();
   /// Foreground 0..31, background 0..15; raises 5 otherwise, nothing changed.
   void SetColour(int foreground, int background);
+  void SetColour(ColourPair colours) { SetColour(colours.foreground, colours.background); }
   /// Row 1..25, column 1..80; raises 5 otherwise, nothing changed.
   void MoveCursor(int row, int column);
   /// Writes the text at the cursor with the fit rule; no line end.
@@ -50,6 +73,21 @@ class Screen {
   void WriteText(std::string_view text);
   /// One line end (column 1; next row, or scroll rows 1 to 24 on row 24/25).
   void LineEnd();
+  /// The writing step and the line end of text the answer input shows as
+  /// part of the run (its prompts, "Redo from start"): on the screen and in
+  /// the transcript. The editor's own redraws use WriteText and LineEnd.
+  void EchoText(std::string_view text);
+  void EchoLineEnd();
+  /// An answer is awaited at the cursor (the transcript opens its line).
+  void BeginAnswer();
+  /// The answer's text as it ends (after a break: with "*Break*", and no
+  /// line end): for the transcript, which shows no editing.
+  void EndAnswer(std::string_view text, bool lineEnd);
+
+  /// A failure the run has just shown, for a script that reads standard
+  /// error: the transcript passes it on as one line.
+  void NoteFailure(std::string_view text);
+
   /// Puts the cursor anywhere in 1..25 x 1..81 without any check or output
   /// of its own (the editor's cursor placement).
   void PlaceCursor(int row, int column);
@@ -70,22 +108,20 @@ class Screen {
   void HideCursor();
   /// The tone: the terminal bell.
   void Beep();
-  /// Everything written so far reaches the terminal (before a key wait and on
-  /// every way out). The flush hook runs first.
+  /// Everything written so far reaches the terminal and the transcript
+  /// (before a key wait and on every way out).
   void Flush();
-  /// What runs at the start of every Flush: the console acts there on what
-  /// happened to the terminal meanwhile (a resize, a stop), and may Repaint.
-  void SetFlushHook(std::function<void()> hook) { flushHook_ = std::move(hook); }
   /// Repaints every cell from the model (after a resize).
   void Repaint();
+  /// The lowest row that shows anything other than blanks in 7 on 0, or
+  /// that the cursor has written into; 0 for none.
+  int LowestWrittenRow() const;
 
  private:
   void Clear();
   void NewLine();
   void Write(std::string_view text);
   void Fit(std::size_t length);
-  void StreamText(std::string_view text);
-  void StreamLineEnd();
   void HideForWriting();
 
   Terminal& terminal_;
@@ -96,9 +132,8 @@ class Screen {
   int background_ = 0;
   std::uint64_t scrollCount_ = 0;
   bool cursorShown_ = false;
-  // Column of standard output when it is not the terminal, 1..81.
-  int streamColumn_ = 1;
-  std::function<void()> flushHook_;
+  Transcript* transcript_ = nullptr;
+  bool textOnlyInTranscript_ = false;
 };
 
 }  // namespace tolvan

@@ -385,63 +385,22 @@ TEST_F(ScreenTest, RepaintRestoresEveryCell) {
   EXPECT_EQ(terminal.cursorColumn, 4);
 }
 
-// Long work (the conversion) flushes without waiting for keys; a resize
-// meanwhile is repainted by the flush hook before the frame goes out.
-TEST_F(ScreenTest, FlushHookRunsBeforeTheFrameIsSent) {
-  screen.MoveCursor(9, 17);
-  screen.PutNumberLine(42);
-  terminal.Scribble('#');  // the terminal lost its cells in the resize
-  int flushesSeenByHook = -1;
-  screen.SetFlushHook([&] {
-    flushesSeenByHook = Count("flush");
-    screen.Repaint();
-  });
-  int before = Count("flush");
-  screen.Flush();
-  ExpectModelShown();
-  EXPECT_EQ(Count("repaint"), 1);
-  EXPECT_EQ(flushesSeenByHook, before);
-}
-
-TEST(ScreenStreamTest, WritingGoesToStandardOutput) {
-  FakeTerminal terminal;
-  terminal.streamOutput = true;
+// Without any terminal the screen lives in its model only.
+TEST(ScreenDetachedTest, OperationsWorkInMemory) {
+  DetachedTerminal terminal;
   Screen screen(terminal);
-  screen.MoveCursor(5, 10);
-  screen.PutText("abc");
-  screen.PutLine("de");
-  screen.PutNumberLine(-7);
-  screen.PutText(std::string(78, 'x'));
-  screen.PutText("fit");  // three bytes do not fit behind column 78
-  EXPECT_EQ(terminal.stream, "abcde\r\n-7 \r\n" + std::string(78, 'x') + "\r\nfit");
-  EXPECT_EQ(terminal.RowTrimmed(5), "");
-  EXPECT_EQ(screen.row(), 5);
-  EXPECT_EQ(screen.column(), 10);
-}
-
-// Without any terminal the screen lives in its model only and the writing
-// operations still reach standard output.
-TEST(ScreenDetachedTest, OperationsWorkInMemoryAndWritingGoesToTheStream) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  {
-    DetachedTerminal terminal(fds[1]);
-    Screen screen(terminal);
-    screen.ClearScreen();
-    screen.SetColour(14, 1);
-    screen.MoveCursor(3, 5);
-    screen.PutText("ab");
-    screen.PutNumberLine(7);
-    screen.ShowCursor(CursorShape::kBlock);
-    screen.Flush();
-    EXPECT_EQ(screen.row(), 3);
-    EXPECT_EQ(screen.foreground(), 14);
-  }
-  close(fds[1]);
-  char buffer[64];
-  ssize_t n = read(fds[0], buffer, sizeof buffer);
-  close(fds[0]);
-  EXPECT_EQ(std::string(buffer, n > 0 ? n : 0), "ab 7 \r\n");
+  screen.ClearScreen();
+  screen.SetColour(14, 1);
+  screen.MoveCursor(3, 5);
+  screen.PutText("ab");
+  screen.PutNumberLine(7);
+  screen.ShowCursor(CursorShape::kBlock);
+  screen.Flush();
+  EXPECT_EQ(screen.row(), 4);
+  EXPECT_EQ(screen.CellAt(3, 5).glyph, 'a');
+  EXPECT_EQ(screen.CellAt(3, 8).glyph, '7');
+  EXPECT_EQ(screen.foreground(), 14);
+  EXPECT_EQ(screen.LowestWrittenRow(), 3);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// The backend behind the screen model: the few primitives the screen needs
-// from a real terminal (or from the fake one the tests use).
+// The full-screen output behind the screen model: the few primitives the
+// screen needs from a real terminal (or from the fake one the tests use).
+// The screen's other output, for text that goes to a stream, is the
+// transcript (transcript.h).
 #ifndef TOLVAN_CONSOLE_TERMINAL_H_
 #define TOLVAN_CONSOLE_TERMINAL_H_
 
@@ -49,11 +51,6 @@ class Terminal {
   /// blank what it shows.
   virtual void BeginRepaint() {}
 
-  /// True when standard output is not the terminal: the writing operations
-  /// then send their bytes with WriteStream instead of showing them.
-  virtual bool OutputIsStream() const { return false; }
-  /// Bytes for standard output, sent as they are (line ends already 13 10).
-  virtual void WriteStream(std::string_view bytes) { (void)bytes; }
 };
 
 }  // namespace tolvan

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/signals.h"
 
@@ -22,6 +24,7 @@ int terminalFd = -2;  // -2: not looked up yet
 termios savedModes;
 bool modesSaved = false;
 bool rawActive = false;
+bool signalKeysKept = false;
 
 }  // namespace
 
@@ -34,7 +37,8 @@ void WriteFully(int fd, std::string_view bytes) {
       data += n;
       length -= static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
-      continue;
+      // A termination interrupts a write that waits for its reader.
+      if (TerminationSignal() != 0) return;
     } else if (n < 0 && errno == EAGAIN) {
       // Waits in short steps, so a termination recorded meanwhile is seen
       // whenever it arrives.
@@ -61,6 +65,11 @@ int TerminalFd() {
   return terminalFd;
 }
 
+bool TerminalAddressesCursor() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 int TerminalInputFd() { return StdinIsTerminal() ? STDIN_FILENO : TerminalFd(); }
 
 bool InForeground(int fd) {
@@ -81,30 +90,40 @@ void WaitForForeground(int fd) {
   }
 }
 
-bool EnterRawMode() {
+bool EnterRawMode(bool keepSignalKeys) {
   int fd = TerminalFd();
   if (fd < 0) return false;
   if (!modesSaved) {
     if (tcgetattr(fd, &savedModes) != 0) return false;
     modesSaved = true;
+    signalKeysKept = keepSignalKeys;
+    // However the process ends short of a signal that kills it, the modes
+    // go back.
+    std::atexit(LeaveRawMode);
   }
   termios raw = savedModes;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                         ICRNL | IXON | IXOFF | IXANY);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  if (!signalKeysKept) raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &raw) != 0) return false;
+  int result;
+  do {
+    result = tcsetattr(fd, TCSANOW, &raw);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return false;
   rawActive = true;
   return true;
 }
 
 void LeaveRawMode() {
   if (!rawActive) return;
-  tcsetattr(terminalFd, TCSANOW, &savedModes);
   rawActive = false;
+  while (tcsetattr(terminalFd, TCSANOW, &savedModes) != 0 && errno == EINTR) {
+  }
 }
 
 std::string TakeCookedInput(int fd, ReadCall readCall) {

@@ -20,6 +20,10 @@ bool StdoutIsTerminal();
 /// input when it is a terminal. -1 when the process has none.
 int TerminalFd();
 
+/// False when TERM is unset, empty or "dumb": a terminal that cannot move
+/// its cursor, which gets the transcript instead of the full screen.
+bool TerminalAddressesCursor();
+
 /// Where terminal input is read: standard input when it is a terminal, else
 /// TerminalFd(). -1 when there is no terminal.
 int TerminalInputFd();
@@ -34,18 +38,37 @@ bool InForeground(int fd);
 void WaitForForeground(int fd);
 
 /// Raw mode on TerminalFd(), applied at once (typed-ahead keys are kept): no
-/// echo, no canonical lines, no signals from keys, no flow control, no
-/// literal-next, no CR/LF translation, 8-bit bytes, reads of at least one
-/// byte. The first call saves the terminal's modes. False when the modes
-/// cannot be read or set.
-bool EnterRawMode();
+/// echo, no canonical lines, no flow control, no literal-next, no CR/LF
+/// translation, 8-bit bytes, reads of at least one byte; no signals from
+/// keys unless `keepSignalKeys` (the keys are not read from the terminal,
+/// so Ctrl-C, Ctrl-\ and Ctrl-Z keep their signals). The first call saves
+/// the terminal's modes and registers LeaveRawMode with atexit. Later calls
+/// (after a continue) take the same `keepSignalKeys` as the first. False
+/// when the modes cannot be read or set.
+bool EnterRawMode(bool keepSignalKeys = false);
 
 /// The modes saved by EnterRawMode back on the terminal; nothing when raw
-/// mode is not on. Uses only tcsetattr(), so it is safe late in exit.
+/// mode is not on. Idempotent; uses only tcsetattr(), so it is safe late in
+/// exit.
 void LeaveRawMode();
 
 /// How TakeCookedInput reads, so a test can interrupt its reads.
 using ReadCall = ssize_t (*)(int fd, void* buffer, std::size_t count);
+
+/// Raw mode for as long as it lives: entered at its making, left at its
+/// end (and at exit, whichever comes first).
+class RawModeGuard {
+ public:
+  explicit RawModeGuard(bool keepSignalKeys) : entered_(EnterRawMode(keepSignalKeys)) {}
+  ~RawModeGuard() { LeaveRawMode(); }
+  RawModeGuard(const RawModeGuard&) = delete;
+  RawModeGuard& operator=(const RawModeGuard&) = delete;
+  /// False when the terminal's modes could not be read or set.
+  bool entered() const { return entered_; }
+
+ private:
+  bool entered_;
+};
 
 /// Reads, without waiting, the bytes waiting on terminal `fd` right after
 /// EnterRawMode; a read or poll interrupted by a signal is made again, so no
@@ -61,8 +84,10 @@ int OpenOutputDescriptor(int fd);
 
 /// Writes every byte to `fd`, retrying after interruptions and waiting while
 /// the device is full. Gives up silently when the device refuses (a hung-up
-/// terminal) or, on a non-blocking descriptor, once a termination signal is
-/// recorded: a terminal that stops reading never holds up the end.
+/// terminal) or, once a termination signal is recorded, when the write
+/// would wait (a non-blocking descriptor that is full, a blocking one
+/// interrupted): a terminal or a pipe that stops reading never holds up the
+/// end.
 void WriteFully(int fd, std::string_view bytes);
 
 /// Columns and rows of TerminalFd(); false when they cannot be read.

@@ -1,4 +1,4 @@
-// Decoding terminal bytes into keys, and the key source on the terminal.
+// Decoding terminal bytes into keys.
 //
 // Sequences understood (ESC = 27, CSI = ESC [, SS3 = ESC O):
 //   cursor keys   CSI A..D, SS3 A..D; with modifiers CSI 1;m A..D, CSI m A..D,
@@ -14,18 +14,10 @@
 // meaning of its own, every other modified key gives kOther.
 #include "console/tty_keys.h"
 
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <vector>
 
-#include "base/failure.h"
 #include "console/cp437.h"
-#include "console/screen.h"
-#include "base/signals.h"
-#include "console/tty.h"
 
 namespace tolvan {
 namespace {
@@ -342,63 +334,12 @@ Key DecodeKey(ByteSource& bytes, bool utf8) {
   return SpecialKey(KeyCode::kAlt, *second);
 }
 
-TtyKeys::TtyKeys(int fd, Screen* screen, bool utf8, std::string typedAtStart)
-    : fd_(fd), screen_(screen), utf8_(utf8), buffer_(typedAtStart.begin(), typedAtStart.end()) {}
-
-bool TtyKeys::Fill(int timeoutMs) {
-  if (!WaitForInput(fd_, timeoutMs, screen_)) return false;
-  unsigned char chunk[256];
-  for (;;) {
-    ssize_t count = read(fd_, chunk, sizeof chunk);
-    if (count > 0) {
-      buffer_.insert(buffer_.end(), chunk, chunk + count);
-      return true;
-    }
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0 && errno == EAGAIN) return false;
-    if (count < 0 && errno == EIO && !InForeground(fd_)) {
-      // Put in the background: stopped until it is in the foreground again,
-      // then the wait starts over.
-      WaitForForeground(fd_);
-      if (screen_ != nullptr) screen_->Flush();
-      return false;
-    }
-    CheckTermination();
-    Raise(FailureCode::kInputPastEndOfFile);
-  }
-}
-
-std::optional<unsigned char> TtyKeys::Bytes::PeekByte(std::size_t ahead,
-                                                      int timeoutMs) {
-  while (owner_.buffer_.size() <= ahead) {
-    // A wait without limit ends only with a byte: a read that found nothing
-    // after all (another reader of the terminal was quicker) waits again.
-    if (!owner_.Fill(timeoutMs) && timeoutMs >= 0) return std::nullopt;
-  }
-  return owner_.buffer_[ahead];
-}
-
-void TtyKeys::Bytes::TakeBytes(std::size_t count) {
-  owner_.buffer_.erase(owner_.buffer_.begin(),
-                       owner_.buffer_.begin() + static_cast<long>(count));
-}
-
-Key TtyKeys::ReadKey() { return DecodeKey(bytes_, utf8_); }
-
-bool TtyKeys::KeyWaiting() {
-  if (!buffer_.empty()) return true;
-  return Fill(0);
-}
-
-void TtyKeys::DiscardTypeAhead() {
-  buffer_.clear();
-  tcflush(fd_, TCIFLUSH);
-  // A descriptor that is not a terminal keeps its queue: drain it.
-  try {
-    while (Fill(0)) buffer_.clear();
-  } catch (const Failure&) {
-    // The end of the input shows at the next read.
-  }
+Key DecodeCharacter(ByteSource& bytes, bool utf8) {
+  Lookahead in(bytes);
+  unsigned char first = *in.Next(-1);
+  if (first >= 0x80) return HighByteKey(in, first, utf8);
+  in.TakeSeen();
+  return CharKey(first);
 }
 
 }  // namespace tolvan

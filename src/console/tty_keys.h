@@ -3,11 +3,6 @@
 #ifndef TOLVAN_CONSOLE_TTY_KEYS_H_
 #define TOLVAN_CONSOLE_TTY_KEYS_H_
 
-#include <cstddef>
-#include <deque>
-#include <optional>
-#include <string>
-
 #include "console/keys.h"
 
 namespace tolvan {
@@ -15,19 +10,6 @@ namespace tolvan {
 /// How long an Esc waits for the rest of a sequence before it counts as the
 /// Esc key; also the wait for each further byte of a sequence.
 inline constexpr int kSequenceTimeoutMs = 50;
-
-/// Bytes for the decoder, looked at before they are taken.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  /// The byte `ahead` places after the next one, without taking it; waits
-  /// up to `timeoutMs` for it (< 0: without limit). nullopt when it did not
-  /// arrive in time.
-  virtual std::optional<unsigned char> PeekByte(std::size_t ahead,
-                                                int timeoutMs) = 0;
-  /// Takes the next `count` bytes, all of them seen by PeekByte.
-  virtual void TakeBytes(std::size_t count) = 0;
-};
 
 /// Reads one key, waiting for its first byte. Every byte of a sequence is
 /// taken, known or not; an unknown or cut-off sequence gives kOther. 127
@@ -38,42 +20,25 @@ class ByteSource {
 /// taken as typed otherwise.
 Key DecodeKey(ByteSource& bytes, bool utf8);
 
+/// One character, no escape sequence: bytes below 128 as they are, bytes
+/// from 128 on as DecodeKey takes them. The decoding of piped keys.
+Key DecodeCharacter(ByteSource& bytes, bool utf8);
+
 class TtyKeys : public KeySource {
  public:
-  /// Reads keys from `fd`, a terminal in raw mode, taking `typedAtStart`
-  /// (the bytes read from it before the key source existed) first. `screen`
-  /// may be null; otherwise it is flushed before each wait and whenever a
-  /// signal is recorded.
-  TtyKeys(int fd, Screen* screen, bool utf8, std::string typedAtStart = "");
+  /// Decodes the bytes of a terminal in raw mode; `bytes` must outlive the
+  /// key source.
+  TtyKeys(InputBytes& bytes, bool utf8) : bytes_(bytes), utf8_(utf8) {}
 
-  /// Raises 62 when the terminal is gone (end of input or a read fault). A
-  /// read refused because the process left the terminal's foreground waits
-  /// until it is back.
-  Key ReadKey() override;
-  bool KeyWaiting() override;
+  /// Raises 62 when the terminal is gone (end of input or a read fault).
+  Key ReadKey() override { return DecodeKey(bytes_, utf8_); }
+  bool KeyWaiting() override { return bytes_.Waiting(); }
   /// Drops the bytes read and not decoded, and the terminal's input queue.
-  void DiscardTypeAhead() override;
+  void DiscardTypeAhead() override { bytes_.Discard(); }
 
  private:
-  class Bytes : public ByteSource {
-   public:
-    explicit Bytes(TtyKeys& owner) : owner_(owner) {}
-    std::optional<unsigned char> PeekByte(std::size_t ahead,
-                                          int timeoutMs) override;
-    void TakeBytes(std::size_t count) override;
-
-   private:
-    TtyKeys& owner_;
-  };
-
-  /// Reads what the terminal has into buffer_; false on timeout.
-  bool Fill(int timeoutMs);
-
-  int fd_;
-  Screen* screen_;
+  InputBytes& bytes_;
   bool utf8_;
-  std::deque<unsigned char> buffer_;
-  Bytes bytes_{*this};
 };
 
 }  // namespace tolvan

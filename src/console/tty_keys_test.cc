@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "console/fake_keys.h"
+#include "console/input_bytes.h"
 #include "kit/failure_number.h"
 
 namespace tolvan {
@@ -193,10 +195,12 @@ class TtyKeysTest : public ::testing::Test {
     ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   int fds_[2] = {-1, -1};
+  PollWait wait_;
 };
 
 TEST_F(TtyKeysTest, ReadsStartUpInputFirstThenTheDescriptor) {
-  TtyKeys keys(fds_[0], nullptr, true, "x");
+  DescriptorBytes bytes(fds_[0], wait_, "x");
+  TtyKeys keys(bytes, true);
   Write("y\x1b[A\x1b");
   EXPECT_TRUE(keys.KeyWaiting());
   EXPECT_EQ(keys.ReadKey(), CharKey('x'));
@@ -207,7 +211,8 @@ TEST_F(TtyKeysTest, ReadsStartUpInputFirstThenTheDescriptor) {
 }
 
 TEST_F(TtyKeysTest, DiscardDropsEverythingTypedAhead) {
-  TtyKeys keys(fds_[0], nullptr, true, "p");
+  DescriptorBytes bytes(fds_[0], wait_, "p");
+  TtyKeys keys(bytes, true);
   Write("abc");
   EXPECT_EQ(keys.ReadKey(), CharKey('p'));  // reads "abc" into the buffer too
   Write("def");
@@ -218,7 +223,8 @@ TEST_F(TtyKeysTest, DiscardDropsEverythingTypedAhead) {
 }
 
 TEST_F(TtyKeysTest, EndOfInputRaises62) {
-  TtyKeys keys(fds_[0], nullptr, true);
+  DescriptorBytes bytes(fds_[0], wait_);
+  TtyKeys keys(bytes, true);
   close(fds_[1]);
   fds_[1] = -1;
   EXPECT_EQ(FailureNumber([&] { keys.ReadKey(); }), 62);

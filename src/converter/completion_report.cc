@@ -10,6 +10,9 @@
 namespace tolvan {
 namespace {
 
+// The advice is cyan on black.
+constexpr ColourPair kAdviceColours{kCyan, kBlack};
+
 const char* const kAdvice[] = {
     "Systems' Magnum BBS MAGFILE utility.  You should edit this new file and",
     "sprinkle it with '#AREA: a' statements, where 'a' is a file area, should",
@@ -50,12 +53,12 @@ void ShowCompletionReport(Screen& screen, const Settings& settings,
   screen.PutNumberLine(counters.fileEntries);
   screen.PutLine("");
 
-  screen.SetColour(3, 0);
+  screen.SetColour(kAdviceColours);
   screen.PutText("The newly created file '");
   screen.PutText(settings.outputPath);
   screen.PutLine("', can now be used with Gilmore");
   for (const char* line : kAdvice) screen.PutLine(line);
-  screen.SetColour(7, 0);
+  screen.SetColour(kNormalColours);
 }
 
 }  // namespace tolvan

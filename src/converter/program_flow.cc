@@ -84,12 +84,14 @@ class Run {
     // Only the failure's text and the code address vary; the module name is
     // padded with blanks to eight characters.
     screen_.PutLine("");
-    screen_.PutLine(std::string(failure.what()) +
-                    " in line No line number in module TOLVAN   at address " +
-                    AddressOf(Where()));
+    const std::string report = std::string(failure.what()) +
+                               " in line No line number in module TOLVAN   at address " +
+                               AddressOf(Where());
+    screen_.PutLine(report);
+    screen_.NoteFailure(report);
     screen_.Flush();
     channels_.CloseAll();
-    input_.FinishBreak();
+    input_.FinalWait();
     // Standard input that ends after a failure was shown ends the run for
     // that failure's sake.
     if (failure.code() == FailureCode::kInputPastEndOfFile && shown_ != kExitNormal) {
@@ -133,7 +135,7 @@ class Run {
     // The files a restart asked for are there now.
     shown_ = kExitNormal;
 
-    progress_.emplace(screen_);
+    progress_.emplace(screen_, input_);
     ConvertIndex(channels_, settings_, counters_, *progress_);
     phase_ = Phase::kIndexEnded;
     ShowCompletionReport(screen_, settings_, counters_);
@@ -180,10 +182,14 @@ class Run {
         failure.code() != FailureCode::kDeviceUnavailable) {
       screen_.PutText("Error");
       screen_.PutNumberLine(failure.number());
+      screen_.NoteFailure("Error " + std::to_string(failure.number()));
       return Next::kEndSequence;
     }
-    screen_.PutLine(failure.code() == FailureCode::kFileNotFound ? "File not found."
-                                                                 : "Device unavailable.");
+    const char* message = failure.code() == FailureCode::kFileNotFound
+                              ? "File not found."
+                              : "Device unavailable.";
+    screen_.PutLine(message);
+    screen_.NoteFailure(message);
     PressReturnPause(screen_, input_);
     // The failed pass may have left the index open (when the output file
     // could not be opened); the next pass opens it again.
@@ -210,7 +216,9 @@ class Run {
 int RunConverter(ProgramParts& parts) {
   Run run(parts);
   try {
-    return run.Go();
+    const int status = run.Go();
+    parts.endedBySequence = true;
+    return status;
   } catch (const BreakRequested&) {
     // At any answer: the title's pause, the dialogue, the dispatch's pause
     // or the end sequence's.

@@ -17,6 +17,10 @@ struct ProgramParts {
   /// which decides the last key wait of a break and of an unhandled failure.
   AnswerInput& input;
   Channels& channels;
+  /// Set by RunConverter when the run ends through its end sequence (the
+  /// normal end, also after "Error" and its number): the last screen and
+  /// its cursor then stay as they are.
+  bool endedBySequence = false;
 };
 
 /// Runs the converter from the title screen to its end and returns the exit

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "base/failure.h"
+#include "base/signals.h"
 #include "files/refusal.h"
 #include "kit/fake_run.h"
 
@@ -161,6 +163,26 @@ TEST(ProgramFlowTest, ProgressIsSentInFramesAndEndsOnTheLastCount) {
   EXPECT_LE(counts.size(), static_cast<std::size_t>(frames) + 3);
   EXPECT_EQ(counts.front(), " 0 ") << "the progress rows";
   EXPECT_EQ(counts.back(), " " + std::to_string(5 * (kSections - 1) + 1) + " ");
+  // Each frame serves the console once (a stop or a resize is acted on
+  // there), also without a key awaited.
+  EXPECT_GE(run.keys.services(), static_cast<int>(counts.size()) - 1);
+  EXPECT_LE(run.keys.services(), static_cast<int>(frames) + 3);
+}
+
+// A termination the console's service notices during the conversion ends
+// it there, the output still open for the entry to close.
+TEST(ProgramFlowTest, TerminationNoticedAtAFrameEndsTheConversion) {
+  std::string index;
+  for (int i = 0; i < 40000; ++i) index += Crlf({"PATH: \\S\\", "", "", "", "--"});
+  Flow run;
+  run.host.PutFile("F:\\00_INDEX.TXT", index);
+  run.Returns(12).Returns(1);
+  run.keys.onService = [&] {
+    if (run.keys.services() == 2) throw Terminated{SIGTERM};
+  };
+  ProgramParts parts = run.Parts();
+  EXPECT_THROW(RunConverter(parts), Terminated);
+  EXPECT_EQ(run.OpenChannels(), (std::vector<int>{2, 3}));
 }
 
 TEST(ProgramFlowTest, LongIndexPathWrapsAndTheCountStillGoesToRowNine) {

@@ -1,8 +1,8 @@
 // The progress count's frames.
 #include "converter/progress_display.h"
 
+#include "console/answer_input.h"
 #include "console/screen.h"
-#include "base/signals.h"
 #include "converter/screen_routines.h"
 
 namespace tolvan {
@@ -14,8 +14,12 @@ void ProgressDisplay::NoticeProgress(std::int64_t linesRead) {
 }
 
 void ProgressDisplay::Tick() {
-  CheckTermination();
-  if (pending_ && Clock::now() - shown_ >= kFrame) Show();
+  Clock::time_point now = Clock::now();
+  if (pending_ && now - shown_ >= kFrame) {
+    Show();
+  } else if (now - served_ >= kFrame) {
+    Serve();
+  }
 }
 
 void ProgressDisplay::NoticeEndOfIndex() {
@@ -30,9 +34,14 @@ void ProgressDisplay::ShowLatest() {
 void ProgressDisplay::Show() {
   screen_.MoveCursor(kBaseRow + 1, 17);
   screen_.PutNumberLine(latest_);
-  screen_.Flush();
   pending_ = false;
   shown_ = Clock::now();
+  Serve();
+}
+
+void ProgressDisplay::Serve() {
+  input_.Service();
+  served_ = Clock::now();
 }
 
 }  // namespace tolvan

@@ -10,20 +10,23 @@
 
 namespace tolvan {
 
+class AnswerInput;
 class Screen;
 
 /// Shows the line count at row 9, column 17 as the conversion reaches each
 /// path line. A large index has tens of thousands of sections: the count is
 /// put on the screen and sent to the terminal at most once per frame, and
-/// the latest count is never more than a frame late. Tick throws Terminated
+/// the latest count is never more than a frame late. Each frame makes the
+/// console's service call (the screen sent, a stop, a continue or a resize
+/// acted on), also when the count has not changed; it throws Terminated
 /// when a termination signal has arrived.
 class ProgressDisplay : public ProgressNotice {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr auto kFrame = std::chrono::milliseconds(50);
 
-  /// `screen` must outlive the display.
-  explicit ProgressDisplay(Screen& screen) : screen_(screen) {}
+  /// `screen` and `input` must outlive the display.
+  ProgressDisplay(Screen& screen, AnswerInput& input) : screen_(screen), input_(input) {}
 
   void NoticeProgress(std::int64_t linesRead) override;
   void Tick() override;
@@ -36,11 +39,14 @@ class ProgressDisplay : public ProgressNotice {
 
  private:
   void Show();
+  void Serve();
 
   Screen& screen_;
+  AnswerInput& input_;
   std::int64_t latest_ = 0;
   bool pending_ = false;
   Clock::time_point shown_{};
+  Clock::time_point served_{};
   bool endOfIndex_ = false;
 };
 

@@ -19,6 +19,11 @@ constexpr unsigned char kBottomLeft = 200;
 constexpr unsigned char kTopLeft = 201;
 constexpr unsigned char kHorizontal = 205;
 
+// The box black on cyan, the note yellow, the contact lines light cyan.
+constexpr ColourPair kBoxColours{kBlack, kCyan};
+constexpr ColourPair kNoteColours{kYellow, kBlack};
+constexpr ColourPair kContactColours{kLightCyan, kBlack};
+
 constexpr int kBoxColumn = 5;
 constexpr int kBoxWidth = 72;
 
@@ -65,7 +70,7 @@ void ShowTitleScreen(Screen& screen, AnswerInput& input) {
     screen.PutLine(Blanks(kBoxWidth));
   }
 
-  screen.SetColour(0, 3);
+  screen.SetColour(kBoxColours);
   screen.MoveCursor(3, kBoxColumn);
   screen.PutText(vertical);
   screen.PutLine(Blanks(kBoxWidth - 2));
@@ -79,19 +84,19 @@ void ShowTitleScreen(Screen& screen, AnswerInput& input) {
   screen.MoveCursor(4, kBoxColumn);
   screen.PutText(Border(kBottomLeft, kBottomRight));
 
-  screen.SetColour(7, 0);
+  screen.SetColour(kNormalColours);
   screen.MoveCursor(kBaseRow, 1);
   for (const char* line : kDescription) screen.PutLine(line);
   screen.PutLine("");
 
-  screen.SetColour(14, 0);
+  screen.SetColour(kNoteColours);
   screen.PutLine(kNote);
   screen.PutLine("");
 
-  screen.SetColour(11, 0);
+  screen.SetColour(kContactColours);
   for (const char* line : kContact) screen.PutLine(line);
 
-  screen.SetColour(7, 0);
+  screen.SetColour(kNormalColours);
   screen.PutLine("");
   PressReturnPause(screen, input);
 }

@@ -125,9 +125,9 @@ int Run(const Scenario& scenario) {
       // As the converter ends a run at a break; no channel is open here.
       input.FinishBreak();
     }
-    console.End(0);
+    console.End(0, !input.brokeOff());
   } catch (const Terminated& terminated) {
-    console.End(128 + terminated.signal);
+    console.End(128 + terminated.signal, false);
   } catch (const Failure& failure) {
     console.EndWithMessage(3, "console_driver: failure " + std::to_string(failure.number()));
   } catch (const std::exception& fault) {

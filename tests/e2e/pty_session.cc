@@ -162,6 +162,7 @@ PtySession::~PtySession() {
     int status = 0;
     waitpid(pid_, &status, 0);
   }
+  CloseInput();
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
   if (vterm_ != nullptr) vterm_free(vterm_);
@@ -270,9 +271,18 @@ bool PtySession::Start(const SessionOptions& options) {
       if (n <= 0) break;
       written += static_cast<size_t>(n);
     }
-    close(input[1]);
+    if (options.keepInputOpen) {
+      inputWrite_ = input[1];
+    } else {
+      close(input[1]);
+    }
   }
   return true;
+}
+
+void PtySession::CloseInput() {
+  if (inputWrite_ >= 0) close(inputWrite_);
+  inputWrite_ = -1;
 }
 
 void PtySession::Send(std::string_view bytes) {

@@ -33,6 +33,9 @@ struct SessionOptions {
   /// pipe's capacity, 64 KiB) and then ends; standard output and standard
   /// error stay the terminal.
   std::optional<std::string> pipedInput;
+  /// With pipedInput: the pipe stays open after its bytes until CloseInput,
+  /// so the child's input neither ends nor gets more meanwhile.
+  bool keepInputOpen = false;
   /// Bytes typed at the terminal before the child starts: they pass through
   /// the line discipline in its cooked modes (CR becomes LF, echo).
   std::string typedBeforeStart;
@@ -113,6 +116,8 @@ class PtySession {
   /// Blanks the emulator's cells without the child knowing, as a terminal
   /// that lost its contents would: what shows afterwards was drawn anew.
   void WipeScreen();
+  /// Ends the piped input kept open (keepInputOpen).
+  void CloseInput();
   /// Sends a signal to the child.
   void Kill(int signal);
   /// Sends a signal to the terminal's foreground process group, as the
@@ -153,6 +158,7 @@ class PtySession {
 
   int master_ = -1;
   int slave_ = -1;
+  int inputWrite_ = -1;
   pid_t pid_ = -1;
   std::optional<ExitResult> exit_;
   std::optional<struct rusage> usage_;

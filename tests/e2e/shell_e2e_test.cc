@@ -163,6 +163,29 @@ TEST_F(ShellE2eTest, StoppedAndContinuedUnderAShell) {
   }
 }
 
+// With the answers on a pipe that never ends, the terminal's signal keys
+// are the shell's: Ctrl-Z typed stops the run, `fg` brings it back whole,
+// Ctrl-\ typed quits it (131); the shell's modes are the same afterwards.
+TEST_F(ShellE2eTest, PipedAnswersLeaveTheSignalKeysToTheTerminal) {
+  ASSERT_TRUE(StartShell()) << session_->ScreenText();
+  RunInShell("stty -a > before", "m1");
+  session_->Send("sleep 60 | " + std::string(kProgram) + "\r");
+  ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
+  session_->Send("\x1a");
+  ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
+  RunInShell("stty -a > during", "m2");
+  EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
+  session_->WipeScreen();
+  session_->Send("fg\r");
+  ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
+  EXPECT_EQ(session_->CellGlyph(1, 1), U'\u2592') << "repainted\n" << session_->ScreenText();
+  session_->Send("\x1c");
+  ASSERT_TRUE(WaitForPromptBelow(19)) << session_->ScreenText();
+  RunInShell("echo status=$?; stty -a > after", "m3");
+  EXPECT_TRUE(AnyRowHas("status=131")) << session_->ScreenText();
+  EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+}
+
 // Started with `&`, the program leaves the shell's screen and modes alone
 // until it is brought to the foreground, then starts as usual.
 TEST_F(ShellE2eTest, StartedInTheBackgroundWaitsForTheForeground) {

@@ -28,7 +28,7 @@ Key RunKeys::ReadKey() {
 
 HostRun::HostRun(Host& host, bool atTerminal)
     : bothTerminals(atTerminal), channels(host),
-      input(screen, keys, AnswerHooks{atTerminal}) {
+      input(screen, keys, AnswerHooks{atTerminal, [this] { ++pauses; }}) {
   keys.onWait = [this] {
     waits.push_back(Rows());
     openAtWaits.push_back(OpenChannels());

@@ -98,6 +98,8 @@ class HostRun {
   std::vector<ScreenRows> waits;
   /// The channels open at each wait, in order.
   std::vector<std::vector<int>> openAtWaits;
+  /// Calls of the half-second pause of the final wait.
+  int pauses = 0;
 };
 
 /// The in-memory host of a FakeRun, built before the run's channels.

@@ -1,0 +1,84 @@
+// Reading a descriptor for the key sources.
+#include "console/input_bytes.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/failure.h"
+#include "base/signals.h"
+#include "console/tty.h"
+
+namespace tolvan {
+
+DescriptorBytes::DescriptorBytes(int fd, InputWait& wait, std::string typedAtStart)
+    : fd_(fd), wait_(wait), buffer_(typedAtStart.begin(), typedAtStart.end()) {}
+
+std::optional<unsigned char> DescriptorBytes::PeekByte(std::size_t ahead, int timeoutMs) {
+  while (buffer_.size() <= ahead) {
+    if (ended_) {
+      if (timeoutMs < 0) RaiseEnded();
+      return std::nullopt;
+    }
+    // A wait without limit ends only with a byte: a read that found nothing
+    // after all (another reader was quicker) waits again.
+    if (!wait_.WaitForInput(fd_, timeoutMs)) {
+      if (timeoutMs >= 0) return std::nullopt;
+      continue;
+    }
+    ReadReady();
+  }
+  return buffer_[ahead];
+}
+
+void DescriptorBytes::TakeBytes(std::size_t count) {
+  buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(count));
+}
+
+bool DescriptorBytes::Waiting() {
+  if (!buffer_.empty() || ended_) return true;
+  if (wait_.WaitForInput(fd_, 0)) ReadReady();
+  return !buffer_.empty() || ended_;
+}
+
+void DescriptorBytes::Discard() {
+  buffer_.clear();
+  if (isatty(fd_) == 1) tcflush(fd_, TCIFLUSH);
+  while (!ended_ && wait_.WaitForInput(fd_, 0)) {
+    ReadReady();
+    buffer_.clear();
+  }
+}
+
+void DescriptorBytes::ReadReady() {
+  unsigned char chunk[512];
+  for (;;) {
+    ssize_t count = read(fd_, chunk, sizeof chunk);
+    if (count > 0) {
+      buffer_.insert(buffer_.end(), chunk, chunk + count);
+      return;
+    }
+    if (count < 0 && errno == EINTR) {
+      CheckTermination();
+      continue;
+    }
+    if (count < 0 && errno == EAGAIN) return;
+    if (count < 0 && errno == EIO && !InForeground(fd_)) {
+      // Put in the background: stopped until it is in the foreground again.
+      WaitForForeground(fd_);
+      return;
+    }
+    ended_ = true;
+    return;
+  }
+}
+
+void DescriptorBytes::RaiseEnded() {
+  // A hang-up ends the terminal's input and records SIGHUP: the signal
+  // decides how the run ends.
+  CheckTermination();
+  Raise(FailureCode::kInputPastEndOfFile);
+}
+
+}  // namespace tolvan

@@ -1,0 +1,291 @@
+// End-to-end tests of the transcript: the run written as lines of text where
+// no full screen can be drawn (no terminal at all, a terminal whose TERM is
+// dumb) and where standard output is redirected beside a capable terminal.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kit/temp_folder.h"
+#include "pty_session.h"
+
+namespace tolvan {
+namespace {
+
+constexpr char kProgram[] = TOLVAN_BINARY_DIR "/tolvan";
+constexpr char kSampleDir[] = TOLVAN_SAMPLE_DIR;
+constexpr char kExpectedSample[] = TOLVAN_FIXTURE_DIR "/run/sample.DIR";
+constexpr char kExpectedTranscript[] = TOLVAN_FIXTURE_DIR "/run/sample.transcript";
+
+const char* const kQuestions[] = {
+    "Enter CD-ROM drive letter? [F]?",
+    "Input file? [F:\\00_Index.txt]?",
+    "Enter column number which starts file name? [1]?",
+    "Enter ending column number for file name? [12]?",
+    "Enter starting column number of file size? [14]?",
+    "Enter ending column number for file size? [22]?",
+    "Enter starting column number for description? [33]?",
+    "Enter INIT path? [D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1]?",
+    "Enter filebase? [2]?",
+    "Enter starting filebase area letter? [A]?",
+    "Output file? [F.DIR]?",
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// What every transcript holds to: LF line ends, no control sequence, no
+// trailing blank, no run of blank lines, a last line that is ended.
+void ExpectPlainText(const std::string& text) {
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_EQ(text.find(" \n"), std::string::npos);
+  EXPECT_EQ(text.find("\n\n\n"), std::string::npos);
+  if (!text.empty()) {
+    EXPECT_EQ(text.back(), '\n');
+  }
+}
+
+// How a run without any terminal ended.
+struct Detached {
+  std::optional<int> status;  // nullopt: still running after the time limit
+  std::string out;
+  std::string err;
+};
+
+// Runs the program in a new session (no controlling terminal) in `folder`,
+// with `input` as standard input and its output and errors in files (or
+// both in one file, `errToOut`).
+Detached RunDetached(const std::string& folder, const std::string& input,
+                     const std::string& locale = "C.UTF-8", bool errToOut = false) {
+  const std::string inPath = folder + "/answers.txt";
+  std::ofstream(inPath, std::ios::binary) << input;
+  const std::string drive = std::string("TOLVAN_DRIVE_F=") + kSampleDir;
+  const std::string lc = "LC_ALL=" + locale;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    int in = open(inPath.c_str(), O_RDONLY);
+    int out = open((folder + "/log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = errToOut ? out
+                       : open((folder + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+        dup2(err, 2) < 0) {
+      _exit(126);
+    }
+    char* argv[] = {const_cast<char*>(kProgram), nullptr};
+    char* envp[] = {const_cast<char*>(drive.c_str()), const_cast<char*>(lc.c_str()), nullptr};
+    execve(kProgram, argv, envp);
+    _exit(127);
+  }
+  Detached result;
+  for (int i = 0; i < 500; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    usleep(10000);
+  }
+  if (!result.status) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  result.out = FileBytes(folder + "/log.txt");
+  result.err = errToOut ? "" : FileBytes(folder + "/err.txt");
+  return result;
+}
+
+class TranscriptE2eTest : public ::testing::Test {
+ protected:
+  // A run in a pseudo-terminal; `command` is run by the shell in the
+  // scratch folder (to redirect standard output), the environment holds
+  // the sample drive.
+  bool StartInTerminal(const std::string& command, const std::string& term,
+                       int rows = 25, int columns = 80) {
+    SessionOptions options;
+    options.argv = {"/bin/sh", "-c", command};
+    options.env = {std::string("TOLVAN_DRIVE_F=") + kSampleDir, "TERM=" + term,
+                   std::string("TOLVAN=") + kProgram};
+    options.cwd = folder_;
+    options.rows = rows;
+    options.columns = columns;
+    return session_.Start(options);
+  }
+
+  // Every row the terminal shows, trimmed, in order.
+  std::vector<std::string> Rows(int rows) const {
+    std::vector<std::string> shown;
+    for (int row = 1; row <= rows; ++row) shown.push_back(session_.RowText(row));
+    return shown;
+  }
+
+  bool Shows(const std::string& text, int rows = 25) {
+    return session_.WaitForScreen([&] {
+      for (const std::string& row : Rows(rows)) {
+        if (row.find(text) != std::string::npos) return true;
+      }
+      return false;
+    });
+  }
+
+  void ExpectModesBack() {
+    std::string difference;
+    EXPECT_TRUE(session_.TermiosRestored(&difference)) << difference;
+  }
+
+  const TempFolder scratch_{"tolvan-transcript"};
+  const std::string folder_ = scratch_.str();
+  PtySession session_;
+};
+
+// `setsid tolvan < answers.txt > log.txt`: the sample's whole run, pinned
+// line by line (title rows, one line per question, the count once with its
+// last value, the report), in UTF-8.
+TEST_F(TranscriptE2eTest, WithoutAnyTerminalTheLogReadsLikeTheScreen) {
+  Detached run = RunDetached(folder_, std::string(13, '\n'));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
+  EXPECT_EQ(run.out, FileBytes(kExpectedTranscript));
+  ExpectPlainText(run.out);
+  EXPECT_EQ(run.err, "");
+
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GT(lines.size(), 30u);
+  std::string shade;
+  for (int i = 0; i < 80; ++i) shade += "\u2592";
+  EXPECT_EQ(lines[0], shade);
+  EXPECT_EQ(lines[1].rfind("\u2592\u2592\u2592\u2592\u2554\u2550", 0), 0u) << lines[1];
+  // The eleven questions follow one another, each on a line of its own.
+  auto first = std::find(lines.begin(), lines.end(), kQuestions[0]);
+  ASSERT_NE(first, lines.end()) << run.out;
+  for (std::size_t i = 0; i < std::size(kQuestions); ++i) {
+    ASSERT_LT(first + static_cast<long>(i), lines.end());
+    EXPECT_EQ(*(first + static_cast<long>(i)), kQuestions[i]);
+  }
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "           Line: 106"), 1) << run.out;
+}
+
+// The glyphs follow the locale's character set, as on the screen: outside
+// UTF-8 the band and the box are ASCII stand-ins.
+TEST_F(TranscriptE2eTest, WithoutUtf8TheTitleIsAscii) {
+  Detached run = RunDetached(folder_, std::string(13, '\n'), "C");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  for (char c : run.out) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << run.out;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GT(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(80, '#'));
+  EXPECT_EQ(lines[1], "####+" + std::string(70, '=') + "+####");
+  ExpectPlainText(run.out);
+}
+
+// A rejected answer's message and the question asked again follow in order
+// (after "Redo from start" only what the answer input writes, "? ", as on
+// the screen); the report of an unhandled failure is one line, and a script
+// reads each failure on standard error too.
+TEST_F(TranscriptE2eTest, RejectionsRedoAndFailuresInOrder) {
+  Detached run = RunDetached(folder_, "\n1\n\na,b\n");
+  ASSERT_EQ(run.status, 255) << run.out << run.err;
+  ExpectPlainText(run.out);
+  const std::string report =
+      "Input past end of file in line No line number in module TOLVAN   at address 0001:0134";
+  const std::string expected = std::string(kQuestions[0]) + " 1\n" +
+                               "\n"
+                               "Not valid input.\n" +
+                               kQuestions[0] + "\n" + kQuestions[1] + " a,b\n" +
+                               "\n"
+                               "Redo from start\n"
+                               "?\n" +
+                               report + "\n";
+  ASSERT_GE(run.out.size(), expected.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - expected.size()), expected) << run.out;
+  EXPECT_EQ(run.err, "tolvan: " + report + "\n");
+}
+
+// Standard error on the same file as standard output gets no second copy.
+TEST_F(TranscriptE2eTest, FailuresAreNotRepeatedOnTheSameFile) {
+  Detached run = RunDetached(folder_, "\n", "C.UTF-8", true);
+  ASSERT_EQ(run.status, 255) << run.out;
+  EXPECT_EQ(run.out.find("tolvan: "), std::string::npos) << run.out;
+}
+
+// TERM=dumb in a window smaller than 80x24: no query, no control sequence;
+// the terminal's own line editing reads each answer, which it has echoed
+// once; the run ends as on a full screen.
+TEST_F(TranscriptE2eTest, DumbTerminalGetsTheTranscriptAndItsLines) {
+  ASSERT_TRUE(StartInTerminal("exec \"$TOLVAN\"", "dumb", 20, 70));
+  ASSERT_TRUE(Shows("Press <Return> when ready...", 20)) << session_.ScreenText();
+  session_.Send("\r");
+  ASSERT_TRUE(Shows(kQuestions[0], 20)) << session_.ScreenText();
+  session_.Send("F\r");
+  ASSERT_TRUE(Shows(kQuestions[1], 20)) << session_.ScreenText();
+  auto rows = Rows(20);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), std::string(kQuestions[0]) + " F"), rows.end())
+      << "the answer shows once\n" << session_.ScreenText();
+  session_.Send(std::string(11, '\r'));
+  EXPECT_EQ(session_.WaitExit(), ExitResult::Exited(0)) << session_.ScreenText();
+  EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
+  EXPECT_EQ(session_.RawOutput().find('\x1b'), std::string::npos);
+  ExpectModesBack();
+}
+
+// TERM=dumb with standard output redirected: the log gets the transcript
+// with the answers, the terminal the prompts.
+TEST_F(TranscriptE2eTest, DumbTerminalWithRedirectedOutputStillShowsThePrompts) {
+  ASSERT_TRUE(StartInTerminal("exec \"$TOLVAN\" > log.txt", "dumb"));
+  ASSERT_TRUE(Shows("Press <Return> when ready...")) << session_.ScreenText();
+  session_.Send("\r");
+  ASSERT_TRUE(Shows(kQuestions[0])) << session_.ScreenText();
+  session_.Send("G\r");
+  ASSERT_TRUE(Shows("Input file? [G:\\00_Index.txt]?")) << session_.ScreenText();
+  session_.Kill(SIGTERM);
+  EXPECT_EQ(session_.WaitExit(), ExitResult::Signal(SIGTERM));
+  std::string log = FileBytes(folder_ + "/log.txt");
+  ExpectPlainText(log);
+  EXPECT_NE(log.find(std::string("\n") + kQuestions[0] + " G\nInput file? [G:\\00_Index.txt]?\n"),
+            std::string::npos)
+      << log;
+  ExpectModesBack();
+}
+
+// A capable terminal with standard output redirected: the writing goes to
+// the log, the screen keeps the clearing and the editing (the prompts and
+// the answers typed); nothing of the log reaches the screen.
+TEST_F(TranscriptE2eTest, RedirectedOutputBesideATerminalGetsTheWriting) {
+  ASSERT_TRUE(StartInTerminal("exec \"$TOLVAN\" > log.txt", "xterm-256color"));
+  ASSERT_TRUE(session_.WaitForScreen([&] { return session_.Cursor().visible; }));
+  session_.Send("\r");
+  ASSERT_TRUE(session_.WaitForText(8, kQuestions[0])) << session_.ScreenText();
+  session_.Send("G");
+  ASSERT_TRUE(session_.WaitForText(8, std::string(kQuestions[0]) + " G"));
+  session_.Send("\r");
+  ASSERT_TRUE(session_.WaitForScreen([&] { return session_.RowText(9) == "?"; }))
+      << session_.ScreenText();
+  EXPECT_EQ(session_.RowText(1), "") << "the title went to the log";
+  session_.Kill(SIGTERM);
+  EXPECT_EQ(session_.WaitExit(), ExitResult::Signal(SIGTERM));
+  std::string log = FileBytes(folder_ + "/log.txt");
+  ExpectPlainText(log);
+  std::vector<std::string> lines = Lines(log);
+  ASSERT_GT(lines.size(), 3u) << log;
+  EXPECT_EQ(lines[0].substr(0, 3), "\u2592");
+  EXPECT_EQ(lines[lines.size() - 2], std::string(kQuestions[0]) + " G") << log;
+  EXPECT_EQ(lines.back(), "Input file? [G:\\00_Index.txt]?") << log;
+  ExpectModesBack();
+}
+
+}  // namespace
+}  // namespace tolvan
