@@ -2,15 +2,10 @@
 // ends.
 #include "console/pipe_keys.h"
 
+#include "console/screen_codes.h"
 #include "console/tty_keys.h"
 
 namespace tolvan {
-namespace {
-
-constexpr unsigned char kCarriageReturn = 13;
-constexpr unsigned char kLineFeed = 10;
-
-}  // namespace
 
 Key PipeKeys::ReadKey() {
   for (;;) {

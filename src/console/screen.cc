@@ -6,24 +6,12 @@
 #include <string>
 
 #include "base/failure.h"
+#include "console/screen_codes.h"
 
 namespace tolvan {
 namespace {
 
 constexpr int kPastLastColumn = kScreenColumns + 1;
-
-// The control bytes the writing step acts on; every other byte below 32
-// shows as its glyph.
-constexpr unsigned char kBell = 7;
-constexpr unsigned char kTab = 9;
-constexpr unsigned char kLineFeed = 10;
-constexpr unsigned char kHomeCursor = 11;
-constexpr unsigned char kClearScreen = 12;
-constexpr unsigned char kCarriageReturn = 13;
-constexpr unsigned char kCursorRight = 28;
-constexpr unsigned char kCursorLeft = 29;
-constexpr unsigned char kCursorUp = 30;
-constexpr unsigned char kCursorDown = 31;
 
 bool IsTabStop(int column) { return (column - 1) % 8 == 0; }
 

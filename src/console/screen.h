@@ -8,15 +8,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/screen_codes.h"
 #include "console/terminal.h"
 #include "console/transcript.h"
 
 namespace tolvan {
-
-inline constexpr int kScreenRows = 25;
-inline constexpr int kScreenColumns = 80;
-/// Rows 1 to 24 scroll; row 25 never does.
-inline constexpr int kScrollRows = 24;
 
 /// A colour pair of the PC text palette: foreground 0..31, background 0..15.
 struct ColourPair {

@@ -4,16 +4,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "console/screen_codes.h"
+
 namespace tolvan {
 namespace {
-
-constexpr int kColumns = 80;
-constexpr unsigned char kBell = 7;
-constexpr unsigned char kTab = 9;
-constexpr unsigned char kLineFeed = 10;
-constexpr unsigned char kHomeCursor = 11;
-constexpr unsigned char kClearScreen = 12;
-constexpr unsigned char kCarriageReturn = 13;
 
 std::string_view TrimmedRight(std::string_view text) {
   std::size_t end = text.find_last_not_of(' ');
@@ -38,7 +32,7 @@ void Transcript::Clear() {
 }
 
 void Transcript::Move(int row, int column) {
-  row_ = std::clamp(row, 1, kRows);
+  row_ = std::clamp(row, 1, kScreenRows);
   column_ = std::max(column, 1);
 }
 
@@ -156,14 +150,14 @@ void Transcript::Close() {
   if (titleShown_) {
     SendPending(0);
   } else {
-    SendTitle(kRows);
+    SendTitle(kScreenRows);
   }
   CloseOpenLine();
   Flush();
 }
 
 void Transcript::Put(unsigned char byte, bool clearing) {
-  if (!titleShown_ && column_ > kColumns) LineEnd();
+  if (!titleShown_ && column_ > kScreenColumns) LineEnd();
   Row& row = rows_[row_];
   auto index = static_cast<std::size_t>(column_ - 1);
   if (byte == ' ') {
@@ -190,7 +184,7 @@ void Transcript::Put(unsigned char byte, bool clearing) {
 
 void Transcript::SendTitle(int rowsBelow) {
   CloseOpenLine();
-  int last = std::min(rowsBelow, kRows + 1) - 1;
+  int last = std::min(rowsBelow, kScreenRows + 1) - 1;
   // Blank rows at the bottom are no part of it.
   while (last > 0 && TrimmedRight(rows_[last].text).empty()) --last;
   for (int row = 1; row <= last; ++row) {
@@ -202,7 +196,7 @@ void Transcript::SendTitle(int rowsBelow) {
 
 void Transcript::SendPending(int except) {
   std::vector<int> rows;
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = 1; row <= kScreenRows; ++row) {
     if (row != except && rows_[row].pending) rows.push_back(row);
   }
   if (rows.empty()) return;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/glyphs.h"
+#include "console/screen_codes.h"
 
 namespace tolvan {
 
@@ -61,8 +62,6 @@ class Transcript {
   void Close();
 
  private:
-  static constexpr int kRows = 25;
-  static constexpr int kScrollRows = 24;
 
   struct Row {
     std::string text;
@@ -85,7 +84,7 @@ class Transcript {
   Sink failures_;
   GlyphMode glyphs_;
   bool answersEchoed_;
-  Row rows_[kRows + 1];
+  Row rows_[kScreenRows + 1];
   int row_ = 1;
   int column_ = 1;
   bool titleShown_ = false;

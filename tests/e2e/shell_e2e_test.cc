@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "detached_run.h"
 #include "kit/temp_folder.h"
 #include "pty_session.h"
 
@@ -300,57 +301,10 @@ TEST_F(ShellE2eTest, EscapedFaultLeavesItsTextLast) {
   EXPECT_TRUE(session_->Cursor().visible);
 }
 
-// How a run without any terminal ended.
-struct Detached {
-  std::optional<int> status;  // nullopt: still running after the time limit
-  std::string out;
-  std::string err;
-};
-
-// Runs the program in a new session (no controlling terminal) in `folder`,
-// standard input from `input` (closed when nullopt), output and errors into
-// files.
-Detached RunDetached(const std::string& folder, const std::optional<std::string>& input) {
-  const std::string inPath = folder + "/answers.txt";
-  if (input) std::ofstream(inPath, std::ios::binary) << *input;
-  const std::string drive = std::string("TOLVAN_DRIVE_F=") + kSampleDir;
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    close(0);
-    if (input && open(inPath.c_str(), O_RDONLY) != 0) _exit(126);
-    int out = open((folder + "/log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open((folder + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-    char* argv[] = {const_cast<char*>(kProgram), nullptr};
-    char* envp[] = {const_cast<char*>(drive.c_str()), const_cast<char*>("LC_ALL=C.UTF-8"),
-                    nullptr};
-    execve(kProgram, argv, envp);
-    _exit(127);
-  }
-  Detached result;
-  for (int i = 0; i < 500; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      break;
-    }
-    usleep(10000);
-  }
-  if (!result.status) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  result.out = FileBytes(folder + "/log.txt");
-  result.err = FileBytes(folder + "/err.txt");
-  return result;
-}
-
 // `tolvan < answers.txt > log.txt` under setsid: the screen lives in memory,
 // the writing goes to the log, and the exit status is a terminal run's.
 TEST_F(ShellE2eTest, WithoutAnyTerminalTheRunConverts) {
-  Detached run = RunDetached(folder_, std::string(13, '\n'));
+  Detached run = RunDetached(folder_, {std::string(13, '\n')});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
   EXPECT_NE(run.out.find("Processing file: "), std::string::npos) << run.out;
@@ -360,7 +314,7 @@ TEST_F(ShellE2eTest, WithoutAnyTerminalTheRunConverts) {
 // A closed standard input reads as an empty one: the run ends with the end
 // of its input instead of waiting on a descriptor of its own.
 TEST_F(ShellE2eTest, ClosedStandardInputIsAnEmptyOne) {
-  Detached run = RunDetached(folder_, std::nullopt);
+  Detached run = RunDetached(folder_, {std::nullopt});
   EXPECT_EQ(run.status, 255) << run.out << run.err;
   EXPECT_NE(run.out.find("Input past end of file"), std::string::npos) << run.out;
 }

@@ -1,12 +1,9 @@
 // End-to-end tests of the transcript: the run written as lines of text where
 // no full screen can be drawn (no terminal at all, a terminal whose TERM is
 // dumb) and where standard output is redirected beside a capable terminal.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -14,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "detached_run.h"
 #include "kit/temp_folder.h"
 #include "pty_session.h"
 
@@ -56,57 +54,6 @@ void ExpectPlainText(const std::string& text) {
   if (!text.empty()) {
     EXPECT_EQ(text.back(), '\n');
   }
-}
-
-// How a run without any terminal ended.
-struct Detached {
-  std::optional<int> status;  // nullopt: still running after the time limit
-  std::string out;
-  std::string err;
-};
-
-// Runs the program in a new session (no controlling terminal) in `folder`,
-// with `input` as standard input and its output and errors in files (or
-// both in one file, `errToOut`).
-Detached RunDetached(const std::string& folder, const std::string& input,
-                     const std::string& locale = "C.UTF-8", bool errToOut = false) {
-  const std::string inPath = folder + "/answers.txt";
-  std::ofstream(inPath, std::ios::binary) << input;
-  const std::string drive = std::string("TOLVAN_DRIVE_F=") + kSampleDir;
-  const std::string lc = "LC_ALL=" + locale;
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    int in = open(inPath.c_str(), O_RDONLY);
-    int out = open((folder + "/log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = errToOut ? out
-                       : open((folder + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-        dup2(err, 2) < 0) {
-      _exit(126);
-    }
-    char* argv[] = {const_cast<char*>(kProgram), nullptr};
-    char* envp[] = {const_cast<char*>(drive.c_str()), const_cast<char*>(lc.c_str()), nullptr};
-    execve(kProgram, argv, envp);
-    _exit(127);
-  }
-  Detached result;
-  for (int i = 0; i < 500; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      break;
-    }
-    usleep(10000);
-  }
-  if (!result.status) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  result.out = FileBytes(folder + "/log.txt");
-  result.err = errToOut ? "" : FileBytes(folder + "/err.txt");
-  return result;
 }
 
 class TranscriptE2eTest : public ::testing::Test {
@@ -156,7 +103,7 @@ class TranscriptE2eTest : public ::testing::Test {
 // line by line (title rows, one line per question, the count once with its
 // last value, the report), in UTF-8.
 TEST_F(TranscriptE2eTest, WithoutAnyTerminalTheLogReadsLikeTheScreen) {
-  Detached run = RunDetached(folder_, std::string(13, '\n'));
+  Detached run = RunDetached(folder_, {std::string(13, '\n')});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
   EXPECT_EQ(run.out, FileBytes(kExpectedTranscript));
@@ -182,7 +129,7 @@ TEST_F(TranscriptE2eTest, WithoutAnyTerminalTheLogReadsLikeTheScreen) {
 // The glyphs follow the locale's character set, as on the screen: outside
 // UTF-8 the band and the box are ASCII stand-ins.
 TEST_F(TranscriptE2eTest, WithoutUtf8TheTitleIsAscii) {
-  Detached run = RunDetached(folder_, std::string(13, '\n'), "C");
+  Detached run = RunDetached(folder_, {std::string(13, '\n'), "C"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   for (char c : run.out) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << run.out;
   std::vector<std::string> lines = Lines(run.out);
@@ -197,7 +144,7 @@ TEST_F(TranscriptE2eTest, WithoutUtf8TheTitleIsAscii) {
 // the screen); the report of an unhandled failure is one line, and a script
 // reads each failure on standard error too.
 TEST_F(TranscriptE2eTest, RejectionsRedoAndFailuresInOrder) {
-  Detached run = RunDetached(folder_, "\n1\n\na,b\n");
+  Detached run = RunDetached(folder_, {"\n1\n\na,b\n"});
   ASSERT_EQ(run.status, 255) << run.out << run.err;
   ExpectPlainText(run.out);
   const std::string report =
@@ -217,7 +164,7 @@ TEST_F(TranscriptE2eTest, RejectionsRedoAndFailuresInOrder) {
 
 // Standard error on the same file as standard output gets no second copy.
 TEST_F(TranscriptE2eTest, FailuresAreNotRepeatedOnTheSameFile) {
-  Detached run = RunDetached(folder_, "\n", "C.UTF-8", true);
+  Detached run = RunDetached(folder_, {"\n", "C.UTF-8", true});
   ASSERT_EQ(run.status, 255) << run.out;
   EXPECT_EQ(run.out.find("tolvan: "), std::string::npos) << run.out;
 }
