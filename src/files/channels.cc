@@ -182,7 +182,7 @@ void Channels::Keep(InputLine& line, std::size_t& blankRun,
   std::string& text = line.text;
   const std::size_t count = static_cast<std::size_t>(to - from);
   // No run of blanks reaches its bound within a text this short.
-  if (text.size() + count <= InputLine::kBlankRunKept) {
+  if (text.size() + count <= std::min(line.blankRunKept, line.lineKept)) {
     text.append(from, count);
     return;
   }
@@ -193,12 +193,12 @@ void Channels::Keep(InputLine& line, std::size_t& blankRun,
   }
   for (; from < to; ++from) {
     if (*from == kBlank) {
-      if (blankRun >= InputLine::kBlankRunKept ||
-          text.size() >= InputLine::kLineKept) {
+      if (blankRun >= line.blankRunKept ||
+          text.size() >= line.lineKept) {
         continue;
       }
       ++blankRun;
-    } else if (text.size() >= InputLine::kLineKept) {
+    } else if (text.size() >= line.lineKept) {
       line.cut = true;
       return;
     } else {
@@ -219,6 +219,31 @@ void Channels::ReadLine(int channel, InputLine& line) {
   }
   if (!HasByte(c)) Raise(FailureCode::kInputPastEndOfFile);
 
+  // Most lines end within the block read ahead, in a CR that is the first
+  // byte of the four looked at: they are copied whole at once.
+  const std::size_t shortLine = std::min(line.blankRunKept, line.lineKept);
+  {
+    const char* const start = c.buffer + c.position;
+    const char* const end = c.buffer + c.fill;
+    const char* stop = FindLineByte(start, end);
+    const auto count = static_cast<std::size_t>(stop - start);
+    if (stop != end && *stop == kCr && count <= shortLine) {
+      try {
+        line.text.assign(start, count);
+      } catch (const std::bad_alloc&) {
+        Raise(FailureCode::kOutOfStringSpace);
+      }
+      line.cut = false;
+      if (++stop == end) {
+        c.dropLf = true;
+      } else if (*stop == kLf) {
+        ++stop;
+      }
+      c.position = static_cast<std::size_t>(stop - c.buffer);
+      return;
+    }
+  }
+
   line.text.clear();
   line.cut = false;
   std::size_t blankRun = kRunNotCounted;
@@ -231,7 +256,7 @@ void Channels::ReadLine(int channel, InputLine& line) {
       const char* stop = FindLineByte(start, end);
       if (stop != start) {
         const std::size_t count = static_cast<std::size_t>(stop - start);
-        if (line.text.size() + count <= InputLine::kBlankRunKept) {
+        if (line.text.size() + count <= shortLine) {
           line.text.append(start, count);
         } else {
           Keep(line, blankRun, start, stop);

@@ -16,18 +16,20 @@ class Host;
 /// A line as ReadLine keeps it. Reused from line to line, so that reading
 /// allocates only while lines grow longer than any before them.
 ///
-/// Of a line, no more is kept than the text limit of 32,767 bytes needs:
-/// a run of blanks (byte 32) is kept up to kBlankRunKept blanks, and at most
-/// kLineKept bytes are kept in all; blanks after them are dropped. Any text
-/// of at most 32,767 bytes that trimming blanks and cutting at a column up
-/// to 32,767 make of the line is therefore the same made of `text`. `cut`
-/// tells that a byte other than a blank came after the kept bytes: the
-/// line's part from any column up to 32,767 to its end, trimmed, is then
-/// longer than the text limit.
+/// How much of a line is kept is the caller's choice: a run of blanks
+/// (byte 32) is kept up to `blankRunKept` blanks, and at most `lineKept`
+/// bytes are kept in all; blanks after them are dropped. `cut` tells that a
+/// byte other than a blank came after the kept bytes. Unless the caller
+/// bounds them, lines are kept whole.
 struct InputLine {
-  static constexpr std::size_t kBlankRunKept = 32768;
-  static constexpr std::size_t kLineKept = 4 * kBlankRunKept;
+  static constexpr std::size_t kWhole = static_cast<std::size_t>(-1) / 2;
 
+  InputLine() = default;
+  InputLine(std::size_t blankRunBound, std::size_t lineBound)
+      : blankRunKept(blankRunBound), lineKept(lineBound) {}
+
+  std::size_t blankRunKept = kWhole;
+  std::size_t lineKept = kWhole;
   std::string text;
   bool cut = false;
 };
@@ -103,8 +105,8 @@ class Channels {
   Channel* Find(int channel) const;
   // False at end of file; reads the next block when the buffer is used up.
   bool HasByte(Channel& c);
-  // Adds bytes of a line to `line` within InputLine's bounds; `blankRun`
-  // counts the blanks that end line.text once it is past kBlankRunKept.
+  // Adds bytes of a line to `line` within its bounds; `blankRun` counts the
+  // blanks that end line.text once it is past line.blankRunKept.
   static void Keep(InputLine& line, std::size_t& blankRun, const char* from,
                    const char* to);
   // Appends to the output buffer, writing each block that fills.

@@ -7,26 +7,20 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
 
 #include "files/normalise.h"
 #include "files/refusal.h"
+#include "text/text.h"
 
 namespace tolvan {
 namespace {
 
 [[noreturn]] void Refuse(Refusal kind) { throw HostRefusal(kind); }
 [[noreturn]] void RefuseErrno() { Refuse(RefusalFromErrno(errno)); }
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = UpperLetter(c);
-  return result;
-}
 
 class PosixFile : public HostFile {
  public:
@@ -96,7 +90,8 @@ std::optional<std::string> FindEntry(const std::string& folder,
       match = std::string(name);
       break;
     }
-    if (Upper(name) == component && (!match || name < *match)) {
+    if (std::ranges::equal(name, component, {}, UpperLetter) &&
+        (!match || name < *match)) {
       match = std::string(name);
     }
   }

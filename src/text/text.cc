@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "base/failure.h"
@@ -19,6 +20,32 @@ auto Guarded(Make make) -> decltype(make()) {
   } catch (const std::bad_alloc&) {
     Raise(FailureCode::kOutOfStringSpace);
   }
+}
+
+// Eight blanks in one word, for skipping a run of blanks eight bytes at a
+// time: index lines start with runs of thirty and more.
+constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
+
+std::uint64_t Word(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+std::string_view WithoutLeadingBlanks(std::string_view text) {
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  while (end - from >= 8 && Word(from) == kEightBlanks) from += 8;
+  while (from < end && *from == ' ') ++from;
+  return {from, static_cast<std::size_t>(end - from)};
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  const char* const begin = text.data();
+  const char* end = begin + text.size();
+  while (end - begin >= 8 && Word(end - 8) == kEightBlanks) end -= 8;
+  while (end > begin && end[-1] == ' ') --end;
+  return {begin, static_cast<std::size_t>(end - begin)};
 }
 
 void CheckCount(int count) {
@@ -51,29 +78,25 @@ std::string JoinText(std::initializer_list<std::string_view> pieces) {
 }
 
 std::string TrimRight(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return Guarded([&] { return std::string(text.substr(0, end)); });
+  return Guarded([&] { return std::string(WithoutTrailingBlanks(text)); });
 }
 
 std::string TrimLeft(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size() && text[start] == ' ') ++start;
-  return Guarded([&] { return std::string(text.substr(start)); });
+  return Guarded([&] { return std::string(WithoutLeadingBlanks(text)); });
 }
 
 std::string TrimBlanks(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return TrimLeft(text.substr(0, end));
+  return Guarded([&] { return std::string(TrimBlanksView(text)); });
+}
+
+std::string_view TrimBlanksView(std::string_view text) {
+  return WithoutLeadingBlanks(WithoutTrailingBlanks(text));
 }
 
 std::string UpperCase(std::string_view text) {
   return Guarded([&] {
     std::string upper(text);
-    for (char& c : upper) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : upper) c = UpperLetter(c);
     return upper;
   });
 }

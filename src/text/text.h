@@ -30,7 +30,16 @@ std::string TrimRight(std::string_view text);
 std::string TrimLeft(std::string_view text);
 /// TrimRight, then TrimLeft.
 std::string TrimBlanks(std::string_view text);
-/// Upper-cases a to z only; every other byte is unchanged.
+/// What TrimBlanks keeps of `text`, as a view into it: for the callers that
+/// trim every line of a file and keep nothing of most of them.
+std::string_view TrimBlanksView(std::string_view text);
+
+/// The upper-case rule: a to z become A to Z; every other byte, the
+/// accented letters of code page 437 included, is unchanged.
+constexpr char UpperLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+/// Each byte by UpperLetter.
 std::string UpperCase(std::string_view text);
 
 /// The first `count` bytes (all of them when count is at or above the
