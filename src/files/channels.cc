@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -27,34 +29,62 @@ constexpr int kNoLimit = 255;
 // blankRun's value before it is first needed.
 constexpr std::size_t kRunNotCounted = static_cast<std::size_t>(-1);
 
-// The bytes ReadLine looks at one by one; every other byte is copied in runs.
-constexpr auto kLineBytes = [] {
-  std::array<bool, 256> table{};
-  for (char c : {kCr, kLf, '\0', kEndOfFile}) {
-    table[static_cast<unsigned char>(c)] = true;
-  }
-  return table;
-}();
+bool IsLineByte(char c) {
+  return c == kCr || c == kLf || c == '\0' || c == kEndOfFile;
+}
 
-// The first of the bytes ReadLine looks at, or `end`. Where the processor
-// allows, sixteen bytes at a time are tested for a byte at or below 26.
-const char* FindLineByte(const char* from, const char* end) {
+// One bit for each byte of a block.
+constexpr std::size_t kMarkBits = 64;
+using LineMarks = std::array<std::uint64_t, Channels::kBlockSize / kMarkBits>;
+
+// Marks among the first `fill` bytes of `block` the bytes at or below 26,
+// which include all that ReadLine looks at one by one (CR, LF, NUL and 26);
+// every other byte is copied in runs. The marks past `fill` mean nothing.
+// Sixteen bytes at a time where the processor allows.
+void MarkLineBytes(const char* block, std::size_t fill, LineMarks& marks) {
 #if defined(__SSE2__)
   const __m128i highest = _mm_set1_epi8(kEndOfFile);
-  while (end - from >= 16) {
+  // The block holds 512 bytes whatever `fill`, so every load lies inside.
+  const auto lowBytes = [&](std::size_t at) {
     const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    unsigned low = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes)));
-    for (; low != 0; low &= low - 1) {
-      const char* candidate = from + __builtin_ctz(low);
-      if (kLineBytes[static_cast<unsigned char>(*candidate)]) return candidate;
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes))));
+  };
+  for (std::size_t word = 0; word < marks.size(); ++word) {
+    const std::size_t at = word * kMarkBits;
+    marks[word] = at < fill ? lowBytes(at) | lowBytes(at + 16) << 16 |
+                                  lowBytes(at + 32) << 32 |
+                                  lowBytes(at + 48) << 48
+                            : 0;
+  }
+#else
+  marks.fill(0);
+  for (std::size_t i = 0; i < fill; ++i) {
+    if (static_cast<unsigned char>(block[i]) <= kEndOfFile) {
+      marks[i / kMarkBits] |= std::uint64_t{1} << (i % kMarkBits);
     }
-    from += 16;
   }
 #endif
-  while (from < end && !kLineBytes[static_cast<unsigned char>(*from)]) ++from;
-  return from;
+}
+
+// The position of the first byte that ReadLine looks at, at or after `from`
+// (below `fill`), or `fill`.
+[[gnu::always_inline]] inline std::size_t NextLineByte(const char* block, const LineMarks& marks,
+                         std::size_t from, std::size_t fill) {
+  std::size_t word = from / kMarkBits;
+  std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (from % kMarkBits));
+  for (;;) {
+    while (bits == 0) {
+      if (++word == marks.size()) return fill;
+      bits = marks[word];
+    }
+    const std::size_t at =
+        word * kMarkBits + static_cast<std::size_t>(std::countr_zero(bits));
+    if (at >= fill) return fill;
+    if (IsLineByte(block[at])) return at;
+    bits &= bits - 1;  // another control byte: data like any other
+  }
 }
 
 }  // namespace
@@ -67,6 +97,8 @@ struct Channels::Channel {
   std::optional<FileIdentity> identity;
   std::function<void()> readHook;
   char buffer[kBlockSize];
+  // Input: where in the buffer the bytes ReadLine looks at lie.
+  LineMarks marks;
   std::size_t fill = 0;
   std::size_t position = 0;
   bool atEnd = false;
@@ -168,6 +200,7 @@ bool Channels::HasByte(Channel& c) {
       c.atEnd = true;
       return false;
     }
+    MarkLineBytes(c.buffer, got, c.marks);
   }
   if (c.buffer[c.position] == kEndOfFile) {
     c.atEnd = true;
@@ -179,7 +212,7 @@ bool Channels::HasByte(Channel& c) {
 
 void Channels::Keep(InputLine& line, std::size_t& blankRun,
                     const char* from, const char* to) {
-  std::string& text = line.text;
+  std::string& text = line.storage;
   const std::size_t count = static_cast<std::size_t>(to - from);
   // No run of blanks reaches its bound within a text this short.
   if (text.size() + count <= std::min(line.blankRunKept, line.lineKept)) {
@@ -209,6 +242,26 @@ void Channels::Keep(InputLine& line, std::size_t& blankRun,
 }
 
 void Channels::ReadLine(int channel, InputLine& line) {
+  // Most lines end within the block read ahead, in a CR that is the first
+  // of the bytes looked at and that has a byte after it in the block: the
+  // line is taken where it lies. (A 26 at the line's start is such a byte.)
+  Channel* c = Find(channel);
+  if (c && !c->forOutput && !c->dropLf && c->position < c->fill) {
+    const std::size_t from = c->position;
+    const std::size_t stop = NextLineByte(c->buffer, c->marks, from, c->fill);
+    const std::size_t count = stop - from;
+    if (stop + 1 < c->fill && c->buffer[stop] == kCr &&
+        count <= line.blankRunKept && count <= line.lineKept) {
+      line.text = std::string_view(c->buffer + from, count);
+      line.cut = false;
+      c->position = stop + (c->buffer[stop + 1] == kLf ? 2 : 1);
+      return;
+    }
+  }
+  ReadAnyLine(channel, line);
+}
+
+void Channels::ReadAnyLine(int channel, InputLine& line) {
   Channel* found = Find(channel);
   if (!found) Raise(FailureCode::kBadFileNameOrNumber);
   Channel& c = *found;
@@ -219,32 +272,10 @@ void Channels::ReadLine(int channel, InputLine& line) {
   }
   if (!HasByte(c)) Raise(FailureCode::kInputPastEndOfFile);
 
-  // Most lines end within the block read ahead, in a CR that is the first
-  // byte of the four looked at: they are copied whole at once.
   const std::size_t shortLine = std::min(line.blankRunKept, line.lineKept);
-  {
-    const char* const start = c.buffer + c.position;
-    const char* const end = c.buffer + c.fill;
-    const char* stop = FindLineByte(start, end);
-    const auto count = static_cast<std::size_t>(stop - start);
-    if (stop != end && *stop == kCr && count <= shortLine) {
-      try {
-        line.text.assign(start, count);
-      } catch (const std::bad_alloc&) {
-        Raise(FailureCode::kOutOfStringSpace);
-      }
-      line.cut = false;
-      if (++stop == end) {
-        c.dropLf = true;
-      } else if (*stop == kLf) {
-        ++stop;
-      }
-      c.position = static_cast<std::size_t>(stop - c.buffer);
-      return;
-    }
-  }
-
-  line.text.clear();
+  std::string& text = line.storage;
+  text.clear();
+  line.text = {};
   line.cut = false;
   std::size_t blankRun = kRunNotCounted;
   bool afterLf = false;
@@ -253,11 +284,12 @@ void Channels::ReadLine(int channel, InputLine& line) {
       if (c.position == c.fill && !HasByte(c)) break;
       const char* start = c.buffer + c.position;
       const char* end = c.buffer + c.fill;
-      const char* stop = FindLineByte(start, end);
+      const char* stop =
+          c.buffer + NextLineByte(c.buffer, c.marks, c.position, c.fill);
       if (stop != start) {
         const std::size_t count = static_cast<std::size_t>(stop - start);
-        if (line.text.size() + count <= shortLine) {
-          line.text.append(start, count);
+        if (text.size() + count <= shortLine) {
+          text.append(start, count);
         } else {
           Keep(line, blankRun, start, stop);
         }
@@ -278,7 +310,7 @@ void Channels::ReadLine(int channel, InputLine& line) {
         } else {
           c.dropLf = true;
         }
-        return;
+        break;
       }
       if (byte != 0) Keep(line, blankRun, stop, stop + 1);
       afterLf = byte == kLf;
@@ -286,9 +318,25 @@ void Channels::ReadLine(int channel, InputLine& line) {
   } catch (const std::bad_alloc&) {
     Raise(FailureCode::kOutOfStringSpace);
   }
+  line.text = text;
 }
 
 void Channels::WriteLine(int channel, std::string_view text) {
+  // Most lines start a line of the file (the width rule has nothing to do)
+  // and fit in the buffer with their line end, leaving room.
+  Channel* c = Find(channel);
+  if (c && c->forOutput && c->column == 0 &&
+      c->fill + text.size() + 2 < kBlockSize) {
+    std::memcpy(c->buffer + c->fill, text.data(), text.size());
+    c->fill += text.size();
+    c->buffer[c->fill++] = kCr;
+    c->buffer[c->fill++] = kLf;
+    return;
+  }
+  WriteAnyLine(channel, text);
+}
+
+void Channels::WriteAnyLine(int channel, std::string_view text) {
   Channel* found = Find(channel);
   if (!found) Raise(FailureCode::kBadFileNameOrNumber);
   Channel& c = *found;
@@ -298,16 +346,8 @@ void Channels::WriteLine(int channel, std::string_view text) {
         c.width > c.column ? static_cast<std::size_t>(c.width - c.column) : 0;
     if (text.size() > 255 || text.size() > room) Put(channel, c, "\r\n");
   }
-  // Most lines fit in the buffer with their line end, leaving room.
-  if (c.fill + text.size() + 2 < kBlockSize) {
-    std::memcpy(c.buffer + c.fill, text.data(), text.size());
-    c.fill += text.size();
-    c.buffer[c.fill++] = kCr;
-    c.buffer[c.fill++] = kLf;
-  } else {
-    Put(channel, c, text);
-    Put(channel, c, "\r\n");
-  }
+  Put(channel, c, text);
+  Put(channel, c, "\r\n");
   c.column = 0;
 }
 

@@ -21,6 +21,11 @@ class Host;
 /// bytes are kept in all; blanks after them are dropped. `cut` tells that a
 /// byte other than a blank came after the kept bytes. Unless the caller
 /// bounds them, lines are kept whole.
+///
+/// `text` views the line where it lies, in the channel's block or in
+/// `storage`: it stays valid until the next ReadLine on that channel or with
+/// this InputLine, or until the channel is closed. A caller that keeps any
+/// of it copies it.
 struct InputLine {
   static constexpr std::size_t kWhole = static_cast<std::size_t>(-1) / 2;
 
@@ -30,8 +35,10 @@ struct InputLine {
 
   std::size_t blankRunKept = kWhole;
   std::size_t lineKept = kWhole;
-  std::string text;
+  std::string_view text;
   bool cut = false;
+  // Where a line is gathered that does not lie within one block as read.
+  std::string storage;
 };
 
 /// The table of open channels. Every operation either completes or raises
@@ -103,10 +110,13 @@ class Channels {
 
   void Open(int channel, std::string_view name, bool forOutput);
   Channel* Find(int channel) const;
+  // ReadLine and WriteLine for every case: what their quick paths leave.
+  [[gnu::noinline]] void ReadAnyLine(int channel, InputLine& line);
+  [[gnu::noinline]] void WriteAnyLine(int channel, std::string_view text);
   // False at end of file; reads the next block when the buffer is used up.
   bool HasByte(Channel& c);
-  // Adds bytes of a line to `line` within its bounds; `blankRun` counts the
-  // blanks that end line.text once it is past line.blankRunKept.
+  // Adds bytes of a line to line.storage within its bounds; `blankRun`
+  // counts the blanks that end it once it is past line.blankRunKept.
   static void Keep(InputLine& line, std::size_t& blankRun, const char* from,
                    const char* to);
   // Appends to the output buffer, writing each block that fills.

@@ -21,7 +21,7 @@ class ChannelsTest : public testing::Test {
   // The text of the next line.
   std::string Read(int channel) {
     channels_.ReadLine(channel, line_);
-    return line_.text;
+    return std::string(line_.text);
   }
 
   MemoryHost host_;

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 std::string ReadText(Channels& channels, int channel) {
   InputLine line;
   channels.ReadLine(channel, line);
-  return line.text;
+  return std::string(line.text);
 }
 
 class PosixHostTest : public testing::Test {

@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "base/failure.h"
@@ -22,32 +21,6 @@ auto Guarded(Make make) -> decltype(make()) {
   }
 }
 
-// Eight blanks in one word, for skipping a run of blanks eight bytes at a
-// time: index lines start with runs of thirty and more.
-constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
-
-std::uint64_t Word(const char* at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
-
-std::string_view WithoutLeadingBlanks(std::string_view text) {
-  const char* from = text.data();
-  const char* const end = from + text.size();
-  while (end - from >= 8 && Word(from) == kEightBlanks) from += 8;
-  while (from < end && *from == ' ') ++from;
-  return {from, static_cast<std::size_t>(end - from)};
-}
-
-std::string_view WithoutTrailingBlanks(std::string_view text) {
-  const char* const begin = text.data();
-  const char* end = begin + text.size();
-  while (end - begin >= 8 && Word(end - 8) == kEightBlanks) end -= 8;
-  while (end > begin && end[-1] == ' ') --end;
-  return {begin, static_cast<std::size_t>(end - begin)};
-}
-
 void CheckCount(int count) {
   if (count < 0 || static_cast<std::size_t>(count) > kMaxTextLength) {
     Raise(FailureCode::kIllegalFunctionCall);
@@ -56,7 +29,9 @@ void CheckCount(int count) {
 
 }  // namespace
 
-void AppendText(std::string& text, std::string_view piece) {
+namespace text_rules {
+
+void AppendGrowing(std::string& text, std::string_view piece) {
   if (text.size() + piece.size() > kMaxTextLength) {
     Raise(FailureCode::kIllegalFunctionCall);
   }
@@ -64,6 +39,8 @@ void AppendText(std::string& text, std::string_view piece) {
   // leaves the text as it was.
   Guarded([&] { text.append(piece); });
 }
+
+}  // namespace text_rules
 
 std::string JoinText(std::initializer_list<std::string_view> pieces) {
   std::size_t total = 0;
@@ -78,19 +55,17 @@ std::string JoinText(std::initializer_list<std::string_view> pieces) {
 }
 
 std::string TrimRight(std::string_view text) {
-  return Guarded([&] { return std::string(WithoutTrailingBlanks(text)); });
+  return Guarded(
+      [&] { return std::string(text_rules::WithoutTrailingBlanks(text)); });
 }
 
 std::string TrimLeft(std::string_view text) {
-  return Guarded([&] { return std::string(WithoutLeadingBlanks(text)); });
+  return Guarded(
+      [&] { return std::string(text_rules::WithoutLeadingBlanks(text)); });
 }
 
 std::string TrimBlanks(std::string_view text) {
   return Guarded([&] { return std::string(TrimBlanksView(text)); });
-}
-
-std::string_view TrimBlanksView(std::string_view text) {
-  return WithoutLeadingBlanks(WithoutTrailingBlanks(text));
 }
 
 std::string UpperCase(std::string_view text) {

@@ -3,8 +3,10 @@
 #ifndef TOLVAN_TEXT_TEXT_H_
 #define TOLVAN_TEXT_TEXT_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -17,9 +19,22 @@ inline constexpr std::size_t kMaxTextLength = 32767;
 /// MidPart's count meaning "to the end of the text".
 inline constexpr int kToEnd = 32767;
 
+namespace text_rules {
+// AppendText where the text's storage must grow or the length rule fails.
+void AppendGrowing(std::string& text, std::string_view piece);
+}  // namespace text_rules
+
 /// Appends `piece` to `text`. Raises 5 when the result would exceed
 /// kMaxTextLength bytes (text unchanged) and 14 when no storage is left.
-void AppendText(std::string& text, std::string_view piece);
+/// Inline: the conversion appends to every entry it writes.
+inline void AppendText(std::string& text, std::string_view piece) {
+  if (piece.size() <= text.capacity() - text.size() &&
+      text.size() + piece.size() <= kMaxTextLength) {
+    text.append(piece);  // fits: allocates nothing, cannot fail
+  } else {
+    text_rules::AppendGrowing(text, piece);
+  }
+}
 
 /// Joins the pieces in order, with the length rule of AppendText.
 std::string JoinText(std::initializer_list<std::string_view> pieces);
@@ -30,9 +45,56 @@ std::string TrimRight(std::string_view text);
 std::string TrimLeft(std::string_view text);
 /// TrimRight, then TrimLeft.
 std::string TrimBlanks(std::string_view text);
+namespace text_rules {
+
+// Skipping runs of blanks eight bytes at a time (index lines start with runs
+// of thirty and more): a word of eight bytes, less eight blanks, is zero
+// where its bytes are blanks.
+inline constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
+inline std::uint64_t NotBlanks(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word ^ kEightBlanks;
+}
+inline constexpr bool kWordsLittleEndian =
+    std::endian::native == std::endian::little;
+
+inline std::string_view WithoutLeadingBlanks(std::string_view text) {
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  while (kWordsLittleEndian && end - from >= 8) {
+    if (const std::uint64_t other = NotBlanks(from)) {
+      from += std::countr_zero(other) / 8;
+      return {from, static_cast<std::size_t>(end - from)};
+    }
+    from += 8;
+  }
+  while (from < end && *from == ' ') ++from;
+  return {from, static_cast<std::size_t>(end - from)};
+}
+
+inline std::string_view WithoutTrailingBlanks(std::string_view text) {
+  const char* const begin = text.data();
+  const char* end = begin + text.size();
+  while (kWordsLittleEndian && end - begin >= 8) {
+    if (const std::uint64_t other = NotBlanks(end - 8)) {
+      end -= std::countl_zero(other) / 8;
+      return {begin, static_cast<std::size_t>(end - begin)};
+    }
+    end -= 8;
+  }
+  while (end > begin && end[-1] == ' ') --end;
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+}  // namespace text_rules
+
 /// What TrimBlanks keeps of `text`, as a view into it: for the callers that
 /// trim every line of a file and keep nothing of most of them.
-std::string_view TrimBlanksView(std::string_view text);
+inline std::string_view TrimBlanksView(std::string_view text) {
+  return text_rules::WithoutLeadingBlanks(
+      text_rules::WithoutTrailingBlanks(text));
+}
 
 /// The upper-case rule: a to z become A to Z; every other byte, the
 /// accented letters of code page 437 included, is unchanged.

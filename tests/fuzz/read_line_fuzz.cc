@@ -104,8 +104,12 @@ std::vector<std::string> PlainLines(std::string_view data) {
 }
 
 // What is kept of a whole line: blank runs and the whole within bounds.
-InputLine Kept(const std::string& line) {
-  InputLine kept;
+struct KeptLine {
+  std::string text;
+  bool cut = false;
+};
+KeptLine Kept(const std::string& line) {
+  KeptLine kept;
   std::size_t run = 0;
   for (const char byte : line) {
     if (byte == ' ') {
@@ -169,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   InputLine line{kBlankRunKept, kLineKept};
   for (const std::string& whole : plain) {
     channels.ReadLine(2, line);
-    const InputLine kept = Kept(whole);
+    const KeptLine kept = Kept(whole);
     Check(line.text == kept.text && line.cut == kept.cut);
     Check(line.text.size() <= kLineKept);
     // A CR in a line is data: an LF comes right before it.
