@@ -24,6 +24,7 @@ constexpr std::int64_t kTickInterval = 1024;
 constexpr std::int64_t kBlocksPerTick = 64;
 constexpr int kLinesAfterPath = 3;
 constexpr std::string_view kPathMark = "PATH: \\";
+constexpr std::string_view kDescriptionMark = "#DESC: ";
 
 // Of an index line the conversion takes texts of at most kMaxTextLength
 // bytes: the line trimmed, or its part from a column up to 32,767 trimmed.
@@ -191,8 +192,8 @@ class Conversion {
     entryName_.clear();
     entryName_.append(
         trimmed.substr(0, static_cast<std::size_t>(*nameLength_)));
-    entryDescription_.clear();
-    entryDescription_.append("#DESC: ");
+    // Back to its "#DESC: ", which it always starts with.
+    entryDescription_.resize(kDescriptionMark.size());
     const std::string_view line = Whole();
     const std::string_view description =
         TrimBlanksView(line.substr(std::min(line.size(), descriptionStart_)));
@@ -252,7 +253,7 @@ class Conversion {
   std::int64_t blocksRead_ = 0;
   std::string pathLine_;
   std::string entryName_;
-  std::string entryDescription_;
+  std::string entryDescription_{kDescriptionMark};
   // An entry of this section that is not written yet.
   bool pending_ = false;
   // The column settings as numbers, taken at the first file line.
