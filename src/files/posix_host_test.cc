@@ -107,6 +107,19 @@ TEST_F(PosixHostTest, FullDeviceFailsTheWriteThatFillsABlock) {
   EXPECT_FALSE(channels.IsOpen(3));
 }
 
+// 1,025 bytes: two whole blocks while writing, and the closing writes the
+// last byte, the LF of the empty last line, alone.
+TEST_F(PosixHostTest, LastWriteOfOneByteReachesTheFile) {
+  PosixHost host = Host();
+  Channels channels(host);
+  channels.OpenOutput(3, "C:\\OUT.DIR");
+  channels.WriteLine(3, std::string(1021, 'x'));
+  channels.WriteLine(3, "");
+  EXPECT_EQ(Get("OUT.DIR").size(), 2 * Channels::kBlockSize);
+  channels.CloseChannels({3});
+  EXPECT_EQ(Get("OUT.DIR"), std::string(1021, 'x') + "\r\n\r\n");
+}
+
 TEST_F(PosixHostTest, NamesAreLookedUpIgnoringCase) {
   Put("Sub/Deep/Index.txt", "deep\r\n");
   Put("abc.txt", "lower\r\n");
