@@ -21,27 +21,19 @@
 namespace tolvan {
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kLf = 10;
-constexpr char kEndOfFile = 26;
+using line_marks::kCr;
+using line_marks::kEndOfFile;
+using line_marks::kLf;
 constexpr char kBlank = ' ';
-constexpr int kNoLimit = 255;
+using line_marks::kNoLimit;
 // blankRun's value before it is first needed.
 constexpr std::size_t kRunNotCounted = static_cast<std::size_t>(-1);
-
-bool IsLineByte(char c) {
-  return c == kCr || c == kLf || c == '\0' || c == kEndOfFile;
-}
-
-// One bit for each byte of a block.
-constexpr std::size_t kMarkBits = 64;
-using LineMarks = std::array<std::uint64_t, Channels::kBlockSize / kMarkBits>;
 
 // Marks among the first `fill` bytes of `block` the bytes at or below 26,
 // which include all that ReadLine looks at one by one (CR, LF, NUL and 26);
 // every other byte is copied in runs. The marks past `fill` mean nothing.
 // Sixteen bytes at a time where the processor allows.
-void MarkLineBytes(const char* block, std::size_t fill, LineMarks& marks) {
+void MarkLineBytes(const char* block, std::size_t fill, line_marks::Marks& marks) {
 #if defined(__SSE2__)
   const __m128i highest = _mm_set1_epi8(kEndOfFile);
   // The block holds 512 bytes whatever `fill`, so every load lies inside.
@@ -52,7 +44,7 @@ void MarkLineBytes(const char* block, std::size_t fill, LineMarks& marks) {
         _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes))));
   };
   for (std::size_t word = 0; word < marks.size(); ++word) {
-    const std::size_t at = word * kMarkBits;
+    const std::size_t at = word * line_marks::kBits;
     marks[word] = at < fill ? lowBytes(at) | lowBytes(at + 16) << 16 |
                                   lowBytes(at + 32) << 32 |
                                   lowBytes(at + 48) << 48
@@ -62,52 +54,13 @@ void MarkLineBytes(const char* block, std::size_t fill, LineMarks& marks) {
   marks.fill(0);
   for (std::size_t i = 0; i < fill; ++i) {
     if (static_cast<unsigned char>(block[i]) <= kEndOfFile) {
-      marks[i / kMarkBits] |= std::uint64_t{1} << (i % kMarkBits);
+      marks[i / line_marks::kBits] |= std::uint64_t{1} << (i % line_marks::kBits);
     }
   }
 #endif
 }
 
-// The position of the first byte that ReadLine looks at, at or after `from`
-// (below `fill`), or `fill`.
-[[gnu::always_inline]] inline std::size_t NextLineByte(const char* block, const LineMarks& marks,
-                         std::size_t from, std::size_t fill) {
-  std::size_t word = from / kMarkBits;
-  std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (from % kMarkBits));
-  for (;;) {
-    while (bits == 0) {
-      if (++word == marks.size()) return fill;
-      bits = marks[word];
-    }
-    const std::size_t at =
-        word * kMarkBits + static_cast<std::size_t>(std::countr_zero(bits));
-    if (at >= fill) return fill;
-    if (IsLineByte(block[at])) return at;
-    bits &= bits - 1;  // another control byte: data like any other
-  }
-}
-
 }  // namespace
-
-struct Channels::Channel {
-  bool forOutput = false;
-  std::unique_ptr<HostFile> file;
-  std::string name;
-  // The host file opened, when the host could tell it.
-  std::optional<FileIdentity> identity;
-  std::function<void()> readHook;
-  char buffer[kBlockSize];
-  // Input: where in the buffer the bytes ReadLine looks at lie.
-  LineMarks marks;
-  std::size_t fill = 0;
-  std::size_t position = 0;
-  bool atEnd = false;
-  // The line before ended in CR at the end of a block: an LF that starts
-  // the next block still belongs to that line end.
-  bool dropLf = false;
-  int width = kNoLimit;
-  int column = 0;
-};
 
 Channels::Channels(Host& host) : host_(host) {}
 
@@ -123,10 +76,6 @@ Channels::~Channels() {
 
 bool Channels::IsOpen(int channel) const { return Find(channel) != nullptr; }
 
-Channels::Channel* Channels::Find(int channel) const {
-  if (channel < 0 || channel >= kChannelCount) return nullptr;
-  return channels_[channel].get();
-}
 
 void Channels::OpenInput(int channel, std::string_view name) {
   Open(channel, name, false);
@@ -241,26 +190,6 @@ void Channels::Keep(InputLine& line, std::size_t& blankRun,
   }
 }
 
-void Channels::ReadLine(int channel, InputLine& line) {
-  // Most lines end within the block read ahead, in a CR that is the first
-  // of the bytes looked at and that has a byte after it in the block: the
-  // line is taken where it lies. (A 26 at the line's start is such a byte.)
-  Channel* c = Find(channel);
-  if (c && !c->forOutput && !c->dropLf && c->position < c->fill) {
-    const std::size_t from = c->position;
-    const std::size_t stop = NextLineByte(c->buffer, c->marks, from, c->fill);
-    const std::size_t count = stop - from;
-    if (stop + 1 < c->fill && c->buffer[stop] == kCr &&
-        count <= line.blankRunKept && count <= line.lineKept) {
-      line.text = std::string_view(c->buffer + from, count);
-      line.cut = false;
-      c->position = stop + (c->buffer[stop + 1] == kLf ? 2 : 1);
-      return;
-    }
-  }
-  ReadAnyLine(channel, line);
-}
-
 void Channels::ReadAnyLine(int channel, InputLine& line) {
   Channel* found = Find(channel);
   if (!found) Raise(FailureCode::kBadFileNameOrNumber);
@@ -285,7 +214,7 @@ void Channels::ReadAnyLine(int channel, InputLine& line) {
       const char* start = c.buffer + c.position;
       const char* end = c.buffer + c.fill;
       const char* stop =
-          c.buffer + NextLineByte(c.buffer, c.marks, c.position, c.fill);
+          c.buffer + line_marks::Next(c.buffer, c.marks, c.position, c.fill);
       if (stop != start) {
         const std::size_t count = static_cast<std::size_t>(stop - start);
         if (text.size() + count <= shortLine) {
@@ -319,21 +248,6 @@ void Channels::ReadAnyLine(int channel, InputLine& line) {
     Raise(FailureCode::kOutOfStringSpace);
   }
   line.text = text;
-}
-
-void Channels::WriteLine(int channel, std::string_view text) {
-  // Most lines start a line of the file (the width rule has nothing to do)
-  // and fit in the buffer with their line end, leaving room.
-  Channel* c = Find(channel);
-  if (c && c->forOutput && c->column == 0 &&
-      c->fill + text.size() + 2 < kBlockSize) {
-    std::memcpy(c->buffer + c->fill, text.data(), text.size());
-    c->fill += text.size();
-    c->buffer[c->fill++] = kCr;
-    c->buffer[c->fill++] = kLf;
-    return;
-  }
-  WriteAnyLine(channel, text);
 }
 
 void Channels::WriteAnyLine(int channel, std::string_view text) {

@@ -2,16 +2,60 @@
 #ifndef TOLVAN_FILES_CHANNELS_H_
 #define TOLVAN_FILES_CHANNELS_H_
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "files/host.h"
 
 namespace tolvan {
 
 class Host;
+
+// Where in a block of input the bytes lie that ReadLine looks at one by one:
+// shared by the channel table's quick paths here and its reading in
+// channels.cc.
+namespace line_marks {
+inline constexpr char kCr = 13;
+inline constexpr char kLf = 10;
+inline constexpr char kEndOfFile = 26;
+inline constexpr int kNoLimit = 255;
+inline constexpr std::size_t kBlock = 512;
+inline constexpr std::size_t kBits = 64;
+// One bit for each byte of a block, set for the bytes at or below 26.
+using Marks = std::array<std::uint64_t, kBlock / kBits>;
+
+inline bool IsLineByte(char c) {
+  return c == kCr || c == kLf || c == '\0' || c == kEndOfFile;
+}
+
+// The position of the first byte that ReadLine looks at, at or after `from`
+// (below `fill`), or `fill`. The other bytes at or below 26 are data.
+inline std::size_t Next(const char* block, const Marks& marks,
+                        std::size_t from, std::size_t fill) {
+  std::size_t word = from / kBits;
+  std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (from % kBits));
+  for (;;) {
+    while (bits == 0) {
+      if (++word == marks.size()) return fill;
+      bits = marks[word];
+    }
+    const std::size_t at =
+        word * kBits + static_cast<std::size_t>(std::countr_zero(bits));
+    if (at >= fill) return fill;
+    if (IsLineByte(block[at])) return at;
+    bits &= bits - 1;
+  }
+}
+}  // namespace line_marks
 
 /// A line as ReadLine keeps it. Reused from line to line, so that reading
 /// allocates only while lines grow longer than any before them.
@@ -47,7 +91,7 @@ struct InputLine {
 class Channels {
  public:
   /// Bytes read ahead, or collected before writing, per channel.
-  static constexpr std::size_t kBlockSize = 512;
+  static constexpr std::size_t kBlockSize = line_marks::kBlock;
 
   /// `host` must outlive the table.
   explicit Channels(Host& host);
@@ -105,11 +149,32 @@ class Channels {
   bool IsOpen(int channel) const;
 
  private:
-  struct Channel;
+  struct Channel {
+    bool forOutput = false;
+    std::unique_ptr<HostFile> file;
+    std::string name;
+    // The host file opened, when the host could tell it.
+    std::optional<FileIdentity> identity;
+    std::function<void()> readHook;
+    char buffer[kBlockSize];
+    // Input: where in the buffer the bytes ReadLine looks at lie.
+    line_marks::Marks marks;
+    std::size_t fill = 0;
+    std::size_t position = 0;
+    bool atEnd = false;
+    // The line before ended in CR at the end of a block: an LF that starts
+    // the next block still belongs to that line end.
+    bool dropLf = false;
+    int width = line_marks::kNoLimit;
+    int column = 0;
+  };
   static constexpr int kChannelCount = 256;
 
   void Open(int channel, std::string_view name, bool forOutput);
-  Channel* Find(int channel) const;
+  Channel* Find(int channel) const {
+    if (channel < 0 || channel >= kChannelCount) return nullptr;
+    return channels_[channel].get();
+  }
   // ReadLine and WriteLine for every case: what their quick paths leave.
   [[gnu::noinline]] void ReadAnyLine(int channel, InputLine& line);
   [[gnu::noinline]] void WriteAnyLine(int channel, std::string_view text);
@@ -129,6 +194,44 @@ class Channels {
   Host& host_;
   std::unique_ptr<Channel> channels_[kChannelCount];
 };
+
+// The quick paths of ReadLine and WriteLine, inline: the conversion reads
+// and writes every line through them.
+
+inline void Channels::ReadLine(int channel, InputLine& line) {
+  // Most lines end within the block read ahead, in a CR that is the first
+  // of the bytes looked at and that has a byte after it in the block: the
+  // line is taken where it lies. (A 26 at the line's start is such a byte.)
+  Channel* c = Find(channel);
+  if (c && !c->forOutput && !c->dropLf && c->position < c->fill) {
+    const std::size_t from = c->position;
+    const std::size_t stop = line_marks::Next(c->buffer, c->marks, from, c->fill);
+    const std::size_t count = stop - from;
+    if (stop + 1 < c->fill && c->buffer[stop] == line_marks::kCr &&
+        count <= line.blankRunKept && count <= line.lineKept) {
+      line.text = std::string_view(c->buffer + from, count);
+      line.cut = false;
+      c->position = stop + (c->buffer[stop + 1] == line_marks::kLf ? 2 : 1);
+      return;
+    }
+  }
+  ReadAnyLine(channel, line);
+}
+
+inline void Channels::WriteLine(int channel, std::string_view text) {
+  // Most lines start a line of the file (the width rule has nothing to do)
+  // and fit in the buffer with their line end, leaving room.
+  Channel* c = Find(channel);
+  if (c && c->forOutput && c->column == 0 &&
+      c->fill + text.size() + 2 < kBlockSize) {
+    std::memcpy(c->buffer + c->fill, text.data(), text.size());
+    c->fill += text.size();
+    c->buffer[c->fill++] = '\r';
+    c->buffer[c->fill++] = '\n';
+    return;
+  }
+  WriteAnyLine(channel, text);
+}
 
 }  // namespace tolvan
 

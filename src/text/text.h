@@ -92,6 +92,9 @@ inline std::string_view WithoutTrailingBlanks(std::string_view text) {
 /// What TrimBlanks keeps of `text`, as a view into it: for the callers that
 /// trim every line of a file and keep nothing of most of them.
 inline std::string_view TrimBlanksView(std::string_view text) {
+  if (text.empty() || (text.front() != ' ' && text.back() != ' ')) {
+    return text;  // the usual case: nothing to trim
+  }
   return text_rules::WithoutLeadingBlanks(
       text_rules::WithoutTrailingBlanks(text));
 }
