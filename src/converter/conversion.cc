@@ -47,7 +47,9 @@ class Conversion {
       : channels_(channels),
         settings_(settings),
         counters_(counters),
-        notice_(notice) {}
+        notice_(notice) {
+    entryDescription_.Append(kDescriptionMark);
+  }
 
   void Run() {
     // A read that meets one enormous line still ticks, so that a signal is
@@ -189,19 +191,19 @@ class Conversion {
     const std::string_view trimmed = TrimBlanksView(line_.text);
     // Emptied and filled again, not assigned: the buffers keep their
     // storage and the copy takes the short path.
-    entryName_.clear();
-    entryName_.append(
+    entryName_.Shorten(0);
+    entryName_.Append(
         trimmed.substr(0, static_cast<std::size_t>(*nameLength_)));
     // Back to its "#DESC: ", which it always starts with.
-    entryDescription_.resize(kDescriptionMark.size());
+    entryDescription_.Shorten(kDescriptionMark.size());
     const std::string_view line = Whole();
     const std::string_view description =
         TrimBlanksView(line.substr(std::min(line.size(), descriptionStart_)));
     if (!description.empty() && description[0] >= '0' &&
         description[0] <= '9') {
-      entryDescription_ += '_';
+      entryDescription_.Append("_");
     }
-    AppendText(entryDescription_, description);
+    entryDescription_.Append(description);
     pending_ = true;
   }
 
@@ -224,21 +226,21 @@ class Conversion {
     if (!pending_) return;
     CheckWhole();
     if (text.starts_with("| ")) {
-      AppendText(entryDescription_, text.substr(1));
+      entryDescription_.Append(text.substr(1));
     } else {
       // The blank and the text are added together or not at all.
       if (entryDescription_.size() + 1 + text.size() > kMaxTextLength) {
         Raise(FailureCode::kIllegalFunctionCall);
       }
-      entryDescription_ += ' ';
-      AppendText(entryDescription_, text);
+      entryDescription_.Append(" ");
+      entryDescription_.Append(text);
     }
   }
 
   void WritePending() {
     if (!pending_) return;
-    Write(entryDescription_);
-    Write(entryName_);
+    Write(entryDescription_.view());
+    Write(entryName_.view());
     ++counters_.fileEntries;
     counters_.linesWritten += 2;
     pending_ = false;
@@ -252,8 +254,9 @@ class Conversion {
   InputLine line_{kBlankRunKept, kLineKept};
   std::int64_t blocksRead_ = 0;
   std::string pathLine_;
-  std::string entryName_;
-  std::string entryDescription_{kDescriptionMark};
+  TextBuffer entryName_;
+  // Always starts with "#DESC: ".
+  TextBuffer entryDescription_;
   // An entry of this section that is not written yet.
   bool pending_ = false;
   // The column settings as numbers, taken at the first file line.

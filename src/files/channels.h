@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "files/host.h"
+#include "text/text.h"
 
 namespace tolvan {
 
@@ -198,7 +199,7 @@ class Channels {
 // The quick paths of ReadLine and WriteLine, inline: the conversion reads
 // and writes every line through them.
 
-inline void Channels::ReadLine(int channel, InputLine& line) {
+[[gnu::always_inline]] inline void Channels::ReadLine(int channel, InputLine& line) {
   // Most lines end within the block read ahead, in a CR that is the first
   // of the bytes looked at and that has a byte after it in the block: the
   // line is taken where it lies. (A 26 at the line's start is such a byte.)
@@ -218,13 +219,13 @@ inline void Channels::ReadLine(int channel, InputLine& line) {
   ReadAnyLine(channel, line);
 }
 
-inline void Channels::WriteLine(int channel, std::string_view text) {
+[[gnu::always_inline]] inline void Channels::WriteLine(int channel, std::string_view text) {
   // Most lines start a line of the file (the width rule has nothing to do)
   // and fit in the buffer with their line end, leaving room.
   Channel* c = Find(channel);
   if (c && c->forOutput && c->column == 0 &&
       c->fill + text.size() + 2 < kBlockSize) {
-    std::memcpy(c->buffer + c->fill, text.data(), text.size());
+    CopyBytes(c->buffer + c->fill, text.data(), text.size());
     c->fill += text.size();
     c->buffer[c->fill++] = '\r';
     c->buffer[c->fill++] = '\n';

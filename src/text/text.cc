@@ -42,6 +42,11 @@ void AppendGrowing(std::string& text, std::string_view piece) {
 
 }  // namespace text_rules
 
+TextBuffer::TextBuffer()
+    : bytes_(Guarded([] { return std::make_unique<char[]>(kMaxTextLength); })) {}
+
+void TextBuffer::RaiseTooLong() { Raise(FailureCode::kIllegalFunctionCall); }
+
 std::string JoinText(std::initializer_list<std::string_view> pieces) {
   std::size_t total = 0;
   for (std::string_view piece : pieces) total += piece.size();

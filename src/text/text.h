@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,62 @@ inline void AppendText(std::string& text, std::string_view piece) {
     text_rules::AppendGrowing(text, piece);
   }
 }
+
+/// Copies `count` bytes; the short copies a line or an entry makes are done
+/// in place, without a call.
+inline void CopyBytes(char* to, const char* from, std::size_t count) {
+  if (count > 64) {
+    std::memcpy(to, from, count);
+  } else if (count > 16) {
+    // Sixteen-byte pieces from both ends; they overlap where count is not
+    // a multiple of sixteen.
+    __builtin_memcpy(to, from, 16);
+    __builtin_memcpy(to + count - 16, from + count - 16, 16);
+    if (count > 32) {
+      __builtin_memcpy(to + 16, from + 16, 16);
+      __builtin_memcpy(to + count - 32, from + count - 32, 16);
+    }
+  } else if (count >= 8) {
+    __builtin_memcpy(to, from, 8);
+    __builtin_memcpy(to + count - 8, from + count - 8, 8);
+  } else if (count >= 4) {
+    __builtin_memcpy(to, from, 4);
+    __builtin_memcpy(to + count - 4, from + count - 4, 4);
+  } else if (count > 0) {
+    to[0] = from[0];
+    to[count / 2] = from[count / 2];
+    to[count - 1] = from[count - 1];
+  }
+}
+
+/// A text of at most kMaxTextLength bytes in storage of its own, taken once:
+/// for the texts that are built again for every entry of an index, so that
+/// building one never allocates.
+class TextBuffer {
+ public:
+  /// Raises 14 when no storage is left.
+  TextBuffer();
+  TextBuffer(const TextBuffer&) = delete;
+  TextBuffer& operator=(const TextBuffer&) = delete;
+
+  std::string_view view() const { return {bytes_.get(), size_}; }
+  std::size_t size() const { return size_; }
+  /// Keeps the first `size` bytes (at most size()).
+  void Shorten(std::size_t size) { size_ = size; }
+  /// Appends as AppendText does: raises 5, the text unchanged, when the
+  /// result would exceed kMaxTextLength bytes.
+  void Append(std::string_view piece) {
+    if (piece.size() > kMaxTextLength - size_) RaiseTooLong();
+    CopyBytes(bytes_.get() + size_, piece.data(), piece.size());
+    size_ += piece.size();
+  }
+
+ private:
+  [[noreturn]] static void RaiseTooLong();
+
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
 
 /// Joins the pieces in order, with the length rule of AppendText.
 std::string JoinText(std::initializer_list<std::string_view> pieces);
