@@ -138,8 +138,8 @@ class Conversion {
   bool SeekPath() {
     do {
       if (!Read()) return false;
-    } while (UpperCase(TrimBlanksView(line_.text).substr(0, kPathMark.size())) !=
-             kPathMark);
+    } while (UpperCase(TrimBlanksView(line_.text).substr(
+                 0, kPathMark.size())) != kPathMark);
     // From the backslash on, less one trailing separator.
     std::string_view path =
         TrimBlanksView(Whole()).substr(kPathMark.size() - 1);
@@ -177,7 +177,7 @@ class Conversion {
       } else if (text.starts_with("--")) {
         WritePending();
         return true;
-      } else if (text != "" && text != " ") {
+      } else if (text != "" && text != " ") {  // the other lines of blanks
         TakeFileLine();
       }
     }
@@ -189,8 +189,6 @@ class Conversion {
     WritePending();
     if (!nameLength_) TakeColumnSettings();
     const std::string_view trimmed = TrimBlanksView(line_.text);
-    // Emptied and filled again, not assigned: the buffers keep their
-    // storage and the copy takes the short path.
     entryName_.Shorten(0);
     entryName_.Append(
         trimmed.substr(0, static_cast<std::size_t>(*nameLength_)));

@@ -24,8 +24,8 @@ namespace {
 using line_marks::kCr;
 using line_marks::kEndOfFile;
 using line_marks::kLf;
-constexpr char kBlank = ' ';
 using line_marks::kNoLimit;
+constexpr char kBlank = ' ';
 // blankRun's value before it is first needed.
 constexpr std::size_t kRunNotCounted = static_cast<std::size_t>(-1);
 
@@ -33,7 +33,8 @@ constexpr std::size_t kRunNotCounted = static_cast<std::size_t>(-1);
 // which include all that ReadLine looks at one by one (CR, LF, NUL and 26);
 // every other byte is copied in runs. The marks past `fill` mean nothing.
 // Sixteen bytes at a time where the processor allows.
-void MarkLineBytes(const char* block, std::size_t fill, line_marks::Marks& marks) {
+void MarkLineBytes(const char* block, std::size_t fill,
+                   line_marks::Marks& marks) {
 #if defined(__SSE2__)
   const __m128i highest = _mm_set1_epi8(kEndOfFile);
   // The block holds 512 bytes whatever `fill`, so every load lies inside.
@@ -54,7 +55,8 @@ void MarkLineBytes(const char* block, std::size_t fill, line_marks::Marks& marks
   marks.fill(0);
   for (std::size_t i = 0; i < fill; ++i) {
     if (static_cast<unsigned char>(block[i]) <= kEndOfFile) {
-      marks[i / line_marks::kBits] |= std::uint64_t{1} << (i % line_marks::kBits);
+      marks[i / line_marks::kBits] |= std::uint64_t{1}
+                                      << (i % line_marks::kBits);
     }
   }
 #endif

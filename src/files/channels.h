@@ -199,14 +199,16 @@ class Channels {
 // The quick paths of ReadLine and WriteLine, inline: the conversion reads
 // and writes every line through them.
 
-[[gnu::always_inline]] inline void Channels::ReadLine(int channel, InputLine& line) {
+[[gnu::always_inline]] inline void Channels::ReadLine(int channel,
+                                                    InputLine& line) {
   // Most lines end within the block read ahead, in a CR that is the first
   // of the bytes looked at and that has a byte after it in the block: the
   // line is taken where it lies. (A 26 at the line's start is such a byte.)
   Channel* c = Find(channel);
   if (c && !c->forOutput && !c->dropLf && c->position < c->fill) {
     const std::size_t from = c->position;
-    const std::size_t stop = line_marks::Next(c->buffer, c->marks, from, c->fill);
+    const std::size_t stop =
+        line_marks::Next(c->buffer, c->marks, from, c->fill);
     const std::size_t count = stop - from;
     if (stop + 1 < c->fill && c->buffer[stop] == line_marks::kCr &&
         count <= line.blankRunKept && count <= line.lineKept) {
@@ -219,7 +221,8 @@ class Channels {
   ReadAnyLine(channel, line);
 }
 
-[[gnu::always_inline]] inline void Channels::WriteLine(int channel, std::string_view text) {
+[[gnu::always_inline]] inline void Channels::WriteLine(int channel,
+                                                     std::string_view text) {
   // Most lines start a line of the file (the width rule has nothing to do)
   // and fit in the buffer with their line end, leaving room.
   Channel* c = Find(channel);

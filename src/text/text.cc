@@ -43,7 +43,8 @@ void AppendGrowing(std::string& text, std::string_view piece) {
 }  // namespace text_rules
 
 TextBuffer::TextBuffer()
-    : bytes_(Guarded([] { return std::make_unique<char[]>(kMaxTextLength); })) {}
+    : bytes_(Guarded(
+          [] { return std::make_unique<char[]>(kMaxTextLength); })) {}
 
 void TextBuffer::RaiseTooLong() { Raise(FailureCode::kIllegalFunctionCall); }
 
