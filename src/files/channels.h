@@ -124,10 +124,11 @@ class Channels {
   /// data; LF is data; NUL is dropped; the first byte 26 or the end of the
   /// data ends the file. The line is scanned to its end whatever its length.
   /// Raises 52 (not open), 62 (open for output, or at end of file; nothing
-  /// changes, `line` included), 70 or 75 (read refused; channel stays open,
-  /// the bytes of the line gathered so far are lost), 14 (no storage for the
-  /// line). Whatever the channel's read hook throws leaves the same way as a
-  /// refused read.
+  /// changes, `line` included, though the block its text viewed may have
+  /// been read over, as after any later ReadLine), 70 or 75 (read refused;
+  /// channel stays open, the bytes of the line gathered so far are lost), 14
+  /// (no storage for the line). Whatever the channel's read hook throws
+  /// leaves the same way as a refused read.
   void ReadLine(int channel, InputLine& line);
   /// Called before each block the channel reads from its file, so that a
   /// long read can be given up; an empty hook removes it. Raises 52 for a
