@@ -14,6 +14,8 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -252,7 +254,27 @@ double AlternatingRatio(int rounds) {
 }  // namespace
 }  // namespace tolvan
 
+// --write-index=FOLDER: writes the generated index to FOLDER/00_INDEX.TXT
+// and the output it must give to FOLDER/EXPECT.DIR, and ends, so that the
+// whole program can be timed on it (bench/whole_run.sh).
 int main(int argc, char** argv) {
+  constexpr std::string_view kWriteIndex = "--write-index=";
+  if (argc == 2 && std::string_view(argv[1]).starts_with(kWriteIndex)) {
+    const std::filesystem::path folder =
+        std::string_view(argv[1]).substr(kWriteIndex.size());
+    std::error_code error;
+    for (const auto& [from, to] :
+         {std::pair{tolvan::Index().index(), folder / "00_INDEX.TXT"},
+          std::pair{tolvan::Index().expected(), folder / "EXPECT.DIR"}}) {
+      std::filesystem::copy_file(
+          from, to, std::filesystem::copy_options::overwrite_existing, error);
+      if (error) {
+        std::fprintf(stderr, "%s: %s\n", to.c_str(), error.message().c_str());
+        return 1;
+      }
+    }
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

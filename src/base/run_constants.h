@@ -1,15 +1,10 @@
-// The few fixed values that several layers of a run share.
+// The fixed values that several layers of a run share.
 #ifndef TOLVAN_BASE_RUN_CONSTANTS_H_
 #define TOLVAN_BASE_RUN_CONSTANTS_H_
 
 #include <chrono>
 
 namespace tolvan {
-
-/// The channel the index file is read on.
-inline constexpr int kIndexChannel = 2;
-/// The channel the filebase import file is written on.
-inline constexpr int kOutputChannel = 3;
 
 /// The half-second pause before the last key wait of a break and of an
 /// unhandled failure, so that a key already on its way is not taken for the

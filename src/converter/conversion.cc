@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "base/failure.h"
-#include "base/run_constants.h"
 #include "files/channels.h"
 #include "text/numeric_value.h"
 #include "text/text.h"
@@ -25,37 +24,18 @@ constexpr std::int64_t kTickInterval = 1024;
 constexpr std::int64_t kBlocksPerTick = 64;
 constexpr int kLinesAfterPath = 3;
 constexpr std::string_view kPathMark = "PATH: \\";
+constexpr std::string_view kDescriptionMark = "#DESC: ";
 
-bool IsBlankLine(std::string_view line) {
-  return line.find_first_not_of(' ') == std::string_view::npos;
-}
-
-bool StartsWith(std::string_view text, std::string_view head) {
-  if (text.size() < head.size()) return false;
-  // Byte by byte: the heads are two bytes long, shorter than a call.
-  for (std::size_t i = 0; i < head.size(); ++i) {
-    if (text[i] != head[i]) return false;
-  }
-  return true;
-}
-
-// Whether the text starts with `head`, a to z taken as A to Z.
-bool StartsWithUpper(std::string_view text, std::string_view head) {
-  if (text.size() < head.size()) return false;
-  for (std::size_t i = 0; i < head.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != head[i]) return false;
-  }
-  return true;
-}
-
-// As TrimBlanks, without copying: the conversion trims every line it takes.
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+// Of an index line the conversion takes texts of at most kMaxTextLength
+// bytes: the line trimmed, or its part from a column up to 32,767 trimmed.
+// None of them changes when a run of blanks longer than the text limit is
+// shortened to kBlankRunKept blanks (inside such a text the run would make it
+// too long; at its ends trimming removes it), nor when the line is cut after
+// kLineKept bytes, which hold a column's worth of bytes, a run of blanks and
+// a whole text. Bytes other than blanks past the cut mark the line as cut:
+// whatever text is taken of it whole is too long.
+constexpr std::size_t kBlankRunKept = kMaxTextLength + 1;
+constexpr std::size_t kLineKept = 4 * kBlankRunKept;
 
 // One pass over the index. An entry is gathered from its file line and the
 // continuation lines after it, and written when the next file line, the
@@ -67,7 +47,9 @@ class Conversion {
       : channels_(channels),
         settings_(settings),
         counters_(counters),
-        notice_(notice) {}
+        notice_(notice) {
+    entryDescription_.Append(kDescriptionMark);
+  }
 
   void Run() {
     // A read that meets one enormous line still ticks, so that a signal is
@@ -110,10 +92,14 @@ class Conversion {
     Channels& channels_;
   };
 
-  // The text of a line that is taken whole: a line cut by the file layer
-  // is longer than any text can be.
-  std::string_view Whole() const {
+  // Raises 5 for a line that is taken whole but was cut by the file layer:
+  // it is longer than any text can be.
+  void CheckWhole() const {
     if (line_.cut) Raise(FailureCode::kIllegalFunctionCall);
+  }
+  // The text of a line that is taken whole.
+  std::string_view Whole() const {
+    CheckWhole();
     return line_.text;
   }
 
@@ -152,9 +138,11 @@ class Conversion {
   bool SeekPath() {
     do {
       if (!Read()) return false;
-    } while (!StartsWithUpper(Trimmed(line_.text), kPathMark));
+    } while (UpperCase(TrimBlanksView(line_.text).substr(
+                 0, kPathMark.size())) != kPathMark);
     // From the backslash on, less one trailing separator.
-    std::string_view path = Trimmed(Whole()).substr(kPathMark.size() - 1);
+    std::string_view path =
+        TrimBlanksView(Whole()).substr(kPathMark.size() - 1);
     if (path.ends_with('\\') || path.ends_with('/')) path.remove_suffix(1);
     char digits[24];
     const char* digitsEnd =
@@ -182,13 +170,14 @@ class Conversion {
   bool ConvertSection() {
     for (;;) {
       if (!Read()) return false;
-      if (IsBlankLine(line_.text)) continue;
-      if (StartsWith(line_.text, "  ")) {
-        TakeContinuation();
-      } else if (StartsWith(line_.text, "--")) {
+      const std::string_view text = line_.text;
+      if (text.starts_with("  ")) {
+        const std::string_view trimmed = TrimBlanksView(text);
+        if (!trimmed.empty()) TakeContinuation(trimmed);
+      } else if (text.starts_with("--")) {
         WritePending();
         return true;
-      } else {
+      } else if (text != "" && text != " ") {  // the other lines of blanks
         TakeFileLine();
       }
     }
@@ -199,22 +188,20 @@ class Conversion {
   void TakeFileLine() {
     WritePending();
     if (!nameLength_) TakeColumnSettings();
-    const std::string_view trimmed = Trimmed(line_.text);
-    // Emptied and filled again, not assigned: the buffers keep their
-    // storage and the copy takes the short path.
-    entryName_.clear();
-    entryName_.append(
+    const std::string_view trimmed = TrimBlanksView(line_.text);
+    entryName_.Shorten(0);
+    entryName_.Append(
         trimmed.substr(0, static_cast<std::size_t>(*nameLength_)));
-    entryDescription_.clear();
-    entryDescription_.append("#DESC: ");
+    // Back to its "#DESC: ", which it always starts with.
+    entryDescription_.Shorten(kDescriptionMark.size());
     const std::string_view line = Whole();
     const std::string_view description =
-        Trimmed(line.substr(std::min(line.size(), descriptionStart_)));
+        TrimBlanksView(line.substr(std::min(line.size(), descriptionStart_)));
     if (!description.empty() && description[0] >= '0' &&
         description[0] <= '9') {
-      entryDescription_ += '_';
+      entryDescription_.Append("_");
     }
-    AppendText(entryDescription_, description);
+    entryDescription_.Append(description);
     pending_ = true;
   }
 
@@ -229,29 +216,29 @@ class Conversion {
     descriptionStart_ = static_cast<std::size_t>(column - 1);
   }
 
-  // Adds a blank and the trimmed line, less a leading bar that a blank
-  // follows. The line holds more than blanks, so the description never ends
-  // in a blank and needs no trimming afterwards. A continuation with no file
-  // line before it in its section belongs to nothing and is dropped.
-  void TakeContinuation() {
+  // Adds a blank and the trimmed line (`text`, not empty), less a leading
+  // bar that a blank follows. The description therefore never ends in a
+  // blank and needs no trimming afterwards. A continuation with no file line
+  // before it in its section belongs to nothing and is dropped.
+  void TakeContinuation(std::string_view text) {
     if (!pending_) return;
-    const std::string_view text = Trimmed(Whole());
-    if (StartsWith(text, "| ")) {
-      AppendText(entryDescription_, text.substr(1));
+    CheckWhole();
+    if (text.starts_with("| ")) {
+      entryDescription_.Append(text.substr(1));
     } else {
       // The blank and the text are added together or not at all.
       if (entryDescription_.size() + 1 + text.size() > kMaxTextLength) {
         Raise(FailureCode::kIllegalFunctionCall);
       }
-      entryDescription_ += ' ';
-      AppendText(entryDescription_, text);
+      entryDescription_.Append(" ");
+      entryDescription_.Append(text);
     }
   }
 
   void WritePending() {
     if (!pending_) return;
-    Write(entryDescription_);
-    Write(entryName_);
+    Write(entryDescription_.view());
+    Write(entryName_.view());
     ++counters_.fileEntries;
     counters_.linesWritten += 2;
     pending_ = false;
@@ -262,11 +249,12 @@ class Conversion {
   Counters& counters_;
   ProgressNotice& notice_;
 
-  InputLine line_;
+  InputLine line_{kBlankRunKept, kLineKept};
   std::int64_t blocksRead_ = 0;
   std::string pathLine_;
-  std::string entryName_;
-  std::string entryDescription_;
+  TextBuffer entryName_;
+  // Always starts with "#DESC: ".
+  TextBuffer entryDescription_;
   // An entry of this section that is not written yet.
   bool pending_ = false;
   // The column settings as numbers, taken at the first file line.

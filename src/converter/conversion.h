@@ -11,6 +11,11 @@ namespace tolvan {
 
 class Channels;
 
+/// The channel the index file is read on.
+inline constexpr int kIndexChannel = 2;
+/// The channel the filebase import file is written on.
+inline constexpr int kOutputChannel = 3;
+
 /// What the conversion tells its caller while it runs.
 class ProgressNotice {
  public:

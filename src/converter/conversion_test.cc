@@ -198,6 +198,69 @@ TEST(ConvertIndexMemoryTest,
   }
 }
 
+// Each line is told by its first two bytes as read, from the first byte on:
+// a second byte that happens to be a blank or a '-' makes no continuation,
+// bar line or section end of it.
+TEST(ConvertIndexMemoryTest, LinesAreToldByTheirFirstTwoBytes) {
+  // Name and size in columns 1 to 22, the date, the description at 33.
+  const auto fileLine = [](std::string name, std::string description) {
+    name.resize(18, ' ');
+    return name + "1234 01-01-96 " + description;
+  };
+  const std::string pad(32, ' ');
+  MemoryRun run;
+  run.Convert(Lines({"Path: \\A\\", "x", "y", "z",
+                     fileLine("X-RAY.ZIP", "Viewer"), pad + "A small tool",
+                     pad + "| B bar line", fileLine("Q", "One letter"), "--"}));
+  EXPECT_EQ(run.Output(),
+            kHeaderAndPath +
+                Lines({"#DESC: Viewer A small tool B bar line",
+                       fileLine("X-RAY.ZIP", "").substr(0, 22),
+                       "#DESC: One letter", fileLine("Q", "").substr(0, 22)}));
+  EXPECT_EQ(run.counters.fileEntries, 2);
+}
+
+// A run of blanks across the line's 32,768th byte after more than 16 KB of
+// text: there the file layer starts counting runs of blanks against its
+// bound, from the blanks already gathered, and what the description takes of
+// the line must still be every byte of it.
+TEST(ConvertIndexMemoryTest, BlankRunAcrossTheBlankRunBound) {
+  const std::string file = "F.ZIP" + std::string(27, ' ');  // text at 33
+  const std::string before(17000, 'a');
+  const std::string after(10, 'b');
+  struct Row {
+    const char* label;
+    std::size_t blanks;  // from byte 17,033 of the line on
+    int failure;
+  };
+  const Row rows[] = {
+      // The run ends at byte 32,782; the description holds 32,760 bytes.
+      {"run across the mark", 15750, 0},
+      // The description would hold 32,810 bytes.
+      {"run that takes the description past the limit", 15800, 5},
+      // Trimmed away at the end of the description.
+      {"run at the end of the line", 100000, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string blanks(row.blanks, ' ');
+    const std::string tail = row.blanks > 50000 ? "" : after;
+    MemoryRun run;
+    EXPECT_EQ(FailureNumber([&] {
+                run.Convert(Lines({"Path: \\A\\", "x", "y", "z",
+                                   file + before + blanks + tail, "--"}));
+              }),
+              row.failure);
+    if (row.failure == 0) {
+      const std::string description =
+          tail.empty() ? before : before + blanks + tail;
+      EXPECT_TRUE(run.Output() ==
+                  kHeaderAndPath +
+                      Lines({"#DESC: " + description, file.substr(0, 22)}));
+    }
+  }
+}
+
 TEST(ConvertIndexMemoryTest, ColumnSettingsAreNotTakenWithoutAFileLine) {
   MemoryRun run;
   run.settings.descriptionColumn = "40000";

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/failure.h"
-#include "base/run_constants.h"
 #include "console/answer_input.h"
 #include "console/screen.h"
 #include "converter/completion_report.h"

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -20,63 +22,48 @@
 namespace tolvan {
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kLf = 10;
-constexpr char kEndOfFile = 26;
+using line_marks::kCr;
+using line_marks::kEndOfFile;
+using line_marks::kLf;
+using line_marks::kNoLimit;
 constexpr char kBlank = ' ';
-constexpr int kNoLimit = 255;
 // blankRun's value before it is first needed.
 constexpr std::size_t kRunNotCounted = static_cast<std::size_t>(-1);
 
-// The bytes ReadLine looks at one by one; every other byte is copied in runs.
-constexpr auto kLineBytes = [] {
-  std::array<bool, 256> table{};
-  for (char c : {kCr, kLf, '\0', kEndOfFile}) {
-    table[static_cast<unsigned char>(c)] = true;
-  }
-  return table;
-}();
-
-// The first of the bytes ReadLine looks at, or `end`. Where the processor
-// allows, sixteen bytes at a time are tested for a byte at or below 26.
-const char* FindLineByte(const char* from, const char* end) {
+// Marks among the first `fill` bytes of `block` the bytes at or below 26,
+// which include all that ReadLine looks at one by one (CR, LF, NUL and 26);
+// every other byte is copied in runs. The marks past `fill` mean nothing.
+// Sixteen bytes at a time where the processor allows.
+void MarkLineBytes(const char* block, std::size_t fill,
+                   line_marks::Marks& marks) {
 #if defined(__SSE2__)
   const __m128i highest = _mm_set1_epi8(kEndOfFile);
-  while (end - from >= 16) {
+  // The block holds 512 bytes whatever `fill`, so every load lies inside.
+  const auto lowBytes = [&](std::size_t at) {
     const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    unsigned low = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes)));
-    for (; low != 0; low &= low - 1) {
-      const char* candidate = from + __builtin_ctz(low);
-      if (kLineBytes[static_cast<unsigned char>(*candidate)]) return candidate;
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes))));
+  };
+  for (std::size_t word = 0; word < marks.size(); ++word) {
+    const std::size_t at = word * line_marks::kBits;
+    marks[word] = at < fill ? lowBytes(at) | lowBytes(at + 16) << 16 |
+                                  lowBytes(at + 32) << 32 |
+                                  lowBytes(at + 48) << 48
+                            : 0;
+  }
+#else
+  marks.fill(0);
+  for (std::size_t i = 0; i < fill; ++i) {
+    if (static_cast<unsigned char>(block[i]) <= kEndOfFile) {
+      marks[i / line_marks::kBits] |= std::uint64_t{1}
+                                      << (i % line_marks::kBits);
     }
-    from += 16;
   }
 #endif
-  while (from < end && !kLineBytes[static_cast<unsigned char>(*from)]) ++from;
-  return from;
 }
 
 }  // namespace
-
-struct Channels::Channel {
-  bool forOutput = false;
-  std::unique_ptr<HostFile> file;
-  std::string name;
-  // The host file opened, when the host could tell it.
-  std::optional<FileIdentity> identity;
-  std::function<void()> readHook;
-  char buffer[kBlockSize];
-  std::size_t fill = 0;
-  std::size_t position = 0;
-  bool atEnd = false;
-  // The line before ended in CR at the end of a block: an LF that starts
-  // the next block still belongs to that line end.
-  bool dropLf = false;
-  int width = kNoLimit;
-  int column = 0;
-};
 
 Channels::Channels(Host& host) : host_(host) {}
 
@@ -86,10 +73,6 @@ Channels::~Channels() {
 
 bool Channels::IsOpen(int channel) const { return Find(channel) != nullptr; }
 
-Channels::Channel* Channels::Find(int channel) const {
-  if (channel < 0 || channel >= kChannelCount) return nullptr;
-  return channels_[channel].get();
-}
 
 void Channels::OpenInput(int channel, std::string_view name) {
   Open(channel, name, false);
@@ -165,6 +148,7 @@ bool Channels::HasByte(Channel& c) {
       c.atEnd = true;
       return false;
     }
+    MarkLineBytes(c.buffer, got, c.marks);
   }
   if (c.buffer[c.position] == kEndOfFile) {
     c.atEnd = true;
@@ -176,10 +160,10 @@ bool Channels::HasByte(Channel& c) {
 
 void Channels::Keep(InputLine& line, std::size_t& blankRun,
                     const char* from, const char* to) {
-  std::string& text = line.text;
+  std::string& text = line.storage;
   const std::size_t count = static_cast<std::size_t>(to - from);
   // No run of blanks reaches its bound within a text this short.
-  if (text.size() + count <= InputLine::kBlankRunKept) {
+  if (text.size() + count <= std::min(line.blankRunKept, line.lineKept)) {
     text.append(from, count);
     return;
   }
@@ -190,12 +174,12 @@ void Channels::Keep(InputLine& line, std::size_t& blankRun,
   }
   for (; from < to; ++from) {
     if (*from == kBlank) {
-      if (blankRun >= InputLine::kBlankRunKept ||
-          text.size() >= InputLine::kLineKept) {
+      if (blankRun >= line.blankRunKept ||
+          text.size() >= line.lineKept) {
         continue;
       }
       ++blankRun;
-    } else if (text.size() >= InputLine::kLineKept) {
+    } else if (text.size() >= line.lineKept) {
       line.cut = true;
       return;
     } else {
@@ -205,7 +189,7 @@ void Channels::Keep(InputLine& line, std::size_t& blankRun,
   }
 }
 
-void Channels::ReadLine(int channel, InputLine& line) {
+void Channels::ReadAnyLine(int channel, InputLine& line) {
   Channel* found = Find(channel);
   if (!found) Raise(FailureCode::kBadFileNameOrNumber);
   Channel& c = *found;
@@ -216,7 +200,10 @@ void Channels::ReadLine(int channel, InputLine& line) {
   }
   if (!HasByte(c)) Raise(FailureCode::kInputPastEndOfFile);
 
-  line.text.clear();
+  const std::size_t shortLine = std::min(line.blankRunKept, line.lineKept);
+  std::string& text = line.storage;
+  text.clear();
+  line.text = {};
   line.cut = false;
   std::size_t blankRun = kRunNotCounted;
   bool afterLf = false;
@@ -225,11 +212,12 @@ void Channels::ReadLine(int channel, InputLine& line) {
       if (c.position == c.fill && !HasByte(c)) break;
       const char* start = c.buffer + c.position;
       const char* end = c.buffer + c.fill;
-      const char* stop = FindLineByte(start, end);
+      const char* stop =
+          c.buffer + line_marks::Next(c.buffer, c.marks, c.position, c.fill);
       if (stop != start) {
         const std::size_t count = static_cast<std::size_t>(stop - start);
-        if (line.text.size() + count <= InputLine::kBlankRunKept) {
-          line.text.append(start, count);
+        if (text.size() + count <= shortLine) {
+          text.append(start, count);
         } else {
           Keep(line, blankRun, start, stop);
         }
@@ -250,7 +238,7 @@ void Channels::ReadLine(int channel, InputLine& line) {
         } else {
           c.dropLf = true;
         }
-        return;
+        break;
       }
       if (byte != 0) Keep(line, blankRun, stop, stop + 1);
       afterLf = byte == kLf;
@@ -258,9 +246,10 @@ void Channels::ReadLine(int channel, InputLine& line) {
   } catch (const std::bad_alloc&) {
     Raise(FailureCode::kOutOfStringSpace);
   }
+  line.text = text;
 }
 
-void Channels::WriteLine(int channel, std::string_view text) {
+void Channels::WriteAnyLine(int channel, std::string_view text) {
   Channel* found = Find(channel);
   if (!found) Raise(FailureCode::kBadFileNameOrNumber);
   Channel& c = *found;
@@ -270,16 +259,8 @@ void Channels::WriteLine(int channel, std::string_view text) {
         c.width > c.column ? static_cast<std::size_t>(c.width - c.column) : 0;
     if (text.size() > 255 || text.size() > room) Put(channel, c, "\r\n");
   }
-  // Most lines fit in the buffer with their line end, leaving room.
-  if (c.fill + text.size() + 2 < kBlockSize) {
-    std::memcpy(c.buffer + c.fill, text.data(), text.size());
-    c.fill += text.size();
-    c.buffer[c.fill++] = kCr;
-    c.buffer[c.fill++] = kLf;
-  } else {
-    Put(channel, c, text);
-    Put(channel, c, "\r\n");
-  }
+  Put(channel, c, text);
+  Put(channel, c, "\r\n");
   c.column = 0;
 }
 

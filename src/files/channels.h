@@ -2,7 +2,11 @@
 #ifndef TOLVAN_FILES_CHANNELS_H_
 #define TOLVAN_FILES_CHANNELS_H_
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -11,29 +15,77 @@
 #include <string_view>
 
 #include "base/failure.h"
+#include "files/host.h"
+#include "text/text.h"
 
 namespace tolvan {
 
 class Host;
 class HostRefusal;
 
+// Where in a block of input the bytes lie that ReadLine looks at one by one:
+// shared by the channel table's quick paths here and its reading in
+// channels.cc.
+namespace line_marks {
+inline constexpr char kCr = 13;
+inline constexpr char kLf = 10;
+inline constexpr char kEndOfFile = 26;
+inline constexpr int kNoLimit = 255;
+inline constexpr std::size_t kBlock = 512;
+inline constexpr std::size_t kBits = 64;
+// One bit for each byte of a block, set for the bytes at or below 26.
+using Marks = std::array<std::uint64_t, kBlock / kBits>;
+
+inline bool IsLineByte(char c) {
+  return c == kCr || c == kLf || c == '\0' || c == kEndOfFile;
+}
+
+// The position of the first byte that ReadLine looks at, at or after `from`
+// (below `fill`), or `fill`. The other bytes at or below 26 are data.
+inline std::size_t Next(const char* block, const Marks& marks,
+                        std::size_t from, std::size_t fill) {
+  std::size_t word = from / kBits;
+  std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (from % kBits));
+  for (;;) {
+    while (bits == 0) {
+      if (++word == marks.size()) return fill;
+      bits = marks[word];
+    }
+    const std::size_t at =
+        word * kBits + static_cast<std::size_t>(std::countr_zero(bits));
+    if (at >= fill) return fill;
+    if (IsLineByte(block[at])) return at;
+    bits &= bits - 1;
+  }
+}
+}  // namespace line_marks
+
 /// A line as ReadLine keeps it. Reused from line to line, so that reading
 /// allocates only while lines grow longer than any before them.
 ///
-/// Of a line, no more is kept than the text limit of 32,767 bytes needs:
-/// a run of blanks (byte 32) is kept up to kBlankRunKept blanks, and at most
-/// kLineKept bytes are kept in all; blanks after them are dropped. Any text
-/// of at most 32,767 bytes that trimming blanks and cutting at a column up
-/// to 32,767 make of the line is therefore the same made of `text`. `cut`
-/// tells that a byte other than a blank came after the kept bytes: the
-/// line's part from any column up to 32,767 to its end, trimmed, is then
-/// longer than the text limit.
+/// How much of a line is kept is the caller's choice: a run of blanks
+/// (byte 32) is kept up to `blankRunKept` blanks, and at most `lineKept`
+/// bytes are kept in all; blanks after them are dropped. `cut` tells that a
+/// byte other than a blank came after the kept bytes. Unless the caller
+/// bounds them, lines are kept whole.
+///
+/// `text` views the line where it lies, in the channel's block or in
+/// `storage`: it stays valid until the next ReadLine on that channel or with
+/// this InputLine, or until the channel is closed. A caller that keeps any
+/// of it copies it.
 struct InputLine {
-  static constexpr std::size_t kBlankRunKept = 32768;
-  static constexpr std::size_t kLineKept = 4 * kBlankRunKept;
+  static constexpr std::size_t kWhole = static_cast<std::size_t>(-1) / 2;
 
-  std::string text;
+  InputLine() = default;
+  InputLine(std::size_t blankRunBound, std::size_t lineBound)
+      : blankRunKept(blankRunBound), lineKept(lineBound) {}
+
+  std::size_t blankRunKept = kWhole;
+  std::size_t lineKept = kWhole;
+  std::string_view text;
   bool cut = false;
+  // Where a line is gathered that does not lie within one block as read.
+  std::string storage;
 };
 
 /// The table of open channels. Every operation either completes or raises
@@ -42,7 +94,7 @@ struct InputLine {
 class Channels {
  public:
   /// Bytes read ahead, or collected before writing, per channel.
-  static constexpr std::size_t kBlockSize = 512;
+  static constexpr std::size_t kBlockSize = line_marks::kBlock;
 
   /// `host` must outlive the table.
   explicit Channels(Host& host);
@@ -74,10 +126,11 @@ class Channels {
   /// data; LF is data; NUL is dropped; the first byte 26 or the end of the
   /// data ends the file. The line is scanned to its end whatever its length.
   /// Raises 52 (not open), 62 (open for output, or at end of file; nothing
-  /// changes, `line` included), 70 or 75 (read refused; channel stays open,
-  /// the bytes of the line gathered so far are lost), 14 (no storage for the
-  /// line). Whatever the channel's read hook throws leaves the same way as a
-  /// refused read.
+  /// changes, `line` included, though the block its text viewed may have
+  /// been read over, as after any later ReadLine), 70 or 75 (read refused;
+  /// channel stays open, the bytes of the line gathered so far are lost), 14
+  /// (no storage for the line). Whatever the channel's read hook throws
+  /// leaves the same way as a refused read.
   void ReadLine(int channel, InputLine& line);
   /// Called before each block the channel reads from its file, so that a
   /// long read can be given up; an empty hook removes it. Raises 52 for a
@@ -107,15 +160,39 @@ class Channels {
   bool IsOpen(int channel) const;
 
  private:
-  struct Channel;
+  struct Channel {
+    bool forOutput = false;
+    std::unique_ptr<HostFile> file;
+    std::string name;
+    // The host file opened, when the host could tell it.
+    std::optional<FileIdentity> identity;
+    std::function<void()> readHook;
+    char buffer[kBlockSize];
+    // Input: where in the buffer the bytes ReadLine looks at lie.
+    line_marks::Marks marks;
+    std::size_t fill = 0;
+    std::size_t position = 0;
+    bool atEnd = false;
+    // The line before ended in CR at the end of a block: an LF that starts
+    // the next block still belongs to that line end.
+    bool dropLf = false;
+    int width = line_marks::kNoLimit;
+    int column = 0;
+  };
   static constexpr int kChannelCount = 256;
 
   void Open(int channel, std::string_view name, bool forOutput);
-  Channel* Find(int channel) const;
+  Channel* Find(int channel) const {
+    if (channel < 0 || channel >= kChannelCount) return nullptr;
+    return channels_[channel].get();
+  }
+  // ReadLine and WriteLine for every case: what their quick paths leave.
+  [[gnu::noinline]] void ReadAnyLine(int channel, InputLine& line);
+  [[gnu::noinline]] void WriteAnyLine(int channel, std::string_view text);
   // False at end of file; reads the next block when the buffer is used up.
   bool HasByte(Channel& c);
-  // Adds bytes of a line to `line` within InputLine's bounds; `blankRun`
-  // counts the blanks that end line.text once it is past kBlankRunKept.
+  // Adds bytes of a line to line.storage within its bounds; `blankRun`
+  // counts the blanks that end it once it is past line.blankRunKept.
   static void Keep(InputLine& line, std::size_t& blankRun, const char* from,
                    const char* to);
   // Appends to the output buffer, writing each block that fills.
@@ -132,6 +209,47 @@ class Channels {
   Host& host_;
   std::unique_ptr<Channel> channels_[kChannelCount];
 };
+
+// The quick paths of ReadLine and WriteLine, inline: the conversion reads
+// and writes every line through them.
+
+[[gnu::always_inline]] inline void Channels::ReadLine(int channel,
+                                                    InputLine& line) {
+  // Most lines end within the block read ahead, in a CR that is the first
+  // of the bytes looked at and that has a byte after it in the block: the
+  // line is taken where it lies. (A 26 at the line's start is such a byte.)
+  Channel* c = Find(channel);
+  if (c && !c->forOutput && !c->dropLf && c->position < c->fill) {
+    const std::size_t from = c->position;
+    const std::size_t stop =
+        line_marks::Next(c->buffer, c->marks, from, c->fill);
+    const std::size_t count = stop - from;
+    if (stop + 1 < c->fill && c->buffer[stop] == line_marks::kCr &&
+        count <= line.blankRunKept && count <= line.lineKept) {
+      line.text = std::string_view(c->buffer + from, count);
+      line.cut = false;
+      c->position = stop + (c->buffer[stop + 1] == line_marks::kLf ? 2 : 1);
+      return;
+    }
+  }
+  ReadAnyLine(channel, line);
+}
+
+[[gnu::always_inline]] inline void Channels::WriteLine(int channel,
+                                                     std::string_view text) {
+  // Most lines start a line of the file (the width rule has nothing to do)
+  // and fit in the buffer with their line end, leaving room.
+  Channel* c = Find(channel);
+  if (c && c->forOutput && c->column == 0 &&
+      c->fill + text.size() + 2 < kBlockSize) {
+    CopyBytes(c->buffer + c->fill, text.data(), text.size());
+    c->fill += text.size();
+    c->buffer[c->fill++] = '\r';
+    c->buffer[c->fill++] = '\n';
+    return;
+  }
+  WriteAnyLine(channel, text);
+}
 
 }  // namespace tolvan
 

@@ -24,7 +24,7 @@ class ChannelsTest : public testing::Test {
   // The text of the next line.
   std::string Read(int channel) {
     channels_.ReadLine(channel, line_);
-    return line_.text;
+    return std::string(line_.text);
   }
 
   MemoryHost host_;
@@ -168,8 +168,11 @@ TEST_F(ChannelsTest, SameFileByAnotherRoute) {
 // Of a long line no more is kept than the text limit needs; every line
 // after it is read whole again.
 TEST_F(ChannelsTest, LongLinesKeepTheirBoundedPart) {
-  constexpr std::size_t kRun = InputLine::kBlankRunKept;
-  constexpr std::size_t kAll = InputLine::kLineKept;
+  // The bounds the conversion sets.
+  constexpr std::size_t kRun = 32768;
+  constexpr std::size_t kAll = 4 * kRun;
+  line_.blankRunKept = kRun;
+  line_.lineKept = kAll;
   const std::string blanks(100000, ' ');
   const struct {
     const char* label;

@@ -4,11 +4,10 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "text/text.h"
 
 namespace tolvan {
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Bytes no component may hold, besides those below 32.
 bool IsForbidden(char c) {

@@ -26,10 +26,8 @@ std::string NormaliseName(std::string_view name, const DriveInfo& drives);
 /// count alike).
 bool SameName(std::string_view a, std::string_view b);
 
-/// `c` with a-z turned into A-Z.
-inline char UpperLetter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+/// Whether `c` separates the components of a name: backslash or slash.
+constexpr bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace tolvan
 

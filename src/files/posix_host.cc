@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "base/signals.h"
 #include "files/normalise.h"
 #include "files/refusal.h"
+#include "text/text.h"
 
 namespace tolvan {
 namespace {
@@ -22,14 +24,6 @@ namespace {
 [[noreturn]] void Refuse(Refusal kind) { throw HostRefusal(kind); }
 [[noreturn]] void RefuseError(int error) { Refuse(RefusalFromErrno(error)); }
 [[noreturn]] void RefuseErrno() { RefuseError(errno); }
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = UpperLetter(c);
-  return result;
-}
 
 // Waits until `fd` is ready for `events`, or a signal has been recorded
 // (the wake-up pipe), or `timeoutMs` (-1: no limit) has passed; true when
@@ -193,7 +187,8 @@ std::optional<std::string> FindEntry(const std::string& folder,
       match = std::string(name);
       break;
     }
-    if (Upper(name) == component && (!match || name < *match)) {
+    if (std::ranges::equal(name, component, {}, UpperLetter) &&
+        (!match || name < *match)) {
       match = std::string(name);
     }
   }

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 std::string ReadText(Channels& channels, int channel) {
   InputLine line;
   channels.ReadLine(channel, line);
-  return line.text;
+  return std::string(line.text);
 }
 
 class PosixHostTest : public testing::Test {
@@ -110,6 +110,19 @@ TEST_F(PosixHostTest, FullDeviceFailsTheWriteThatFillsABlock) {
   EXPECT_EQ(FailureNumber([&] { channels.WriteLine(3, std::string(98, 'x')); }),
             61);
   EXPECT_FALSE(channels.IsOpen(3));
+}
+
+// 1,025 bytes: two whole blocks while writing, and the closing writes the
+// last byte, the LF of the empty last line, alone.
+TEST_F(PosixHostTest, LastWriteOfOneByteReachesTheFile) {
+  PosixHost host = Host();
+  Channels channels(host);
+  channels.OpenOutput(3, "C:\\OUT.DIR");
+  channels.WriteLine(3, std::string(1021, 'x'));
+  channels.WriteLine(3, "");
+  EXPECT_EQ(Get("OUT.DIR").size(), 2 * Channels::kBlockSize);
+  channels.CloseChannels({3});
+  EXPECT_EQ(Get("OUT.DIR"), std::string(1021, 'x') + "\r\n\r\n");
 }
 
 TEST_F(PosixHostTest, NamesAreLookedUpIgnoringCase) {

@@ -29,7 +29,9 @@ void CheckCount(int count) {
 
 }  // namespace
 
-void AppendText(std::string& text, std::string_view piece) {
+namespace text_rules {
+
+void AppendGrowing(std::string& text, std::string_view piece) {
   if (text.size() + piece.size() > kMaxTextLength) {
     Raise(FailureCode::kIllegalFunctionCall);
   }
@@ -37,6 +39,14 @@ void AppendText(std::string& text, std::string_view piece) {
   // leaves the text as it was.
   Guarded([&] { text.append(piece); });
 }
+
+}  // namespace text_rules
+
+TextBuffer::TextBuffer()
+    : bytes_(Guarded(
+          [] { return std::make_unique<char[]>(kMaxTextLength); })) {}
+
+void TextBuffer::RaiseTooLong() { Raise(FailureCode::kIllegalFunctionCall); }
 
 std::string JoinText(std::initializer_list<std::string_view> pieces) {
   std::size_t total = 0;
@@ -51,29 +61,23 @@ std::string JoinText(std::initializer_list<std::string_view> pieces) {
 }
 
 std::string TrimRight(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return Guarded([&] { return std::string(text.substr(0, end)); });
+  return Guarded(
+      [&] { return std::string(text_rules::WithoutTrailingBlanks(text)); });
 }
 
 std::string TrimLeft(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size() && text[start] == ' ') ++start;
-  return Guarded([&] { return std::string(text.substr(start)); });
+  return Guarded(
+      [&] { return std::string(text_rules::WithoutLeadingBlanks(text)); });
 }
 
 std::string TrimBlanks(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return TrimLeft(text.substr(0, end));
+  return Guarded([&] { return std::string(TrimBlanksView(text)); });
 }
 
 std::string UpperCase(std::string_view text) {
   return Guarded([&] {
     std::string upper(text);
-    for (char& c : upper) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : upper) c = UpperLetter(c);
     return upper;
   });
 }

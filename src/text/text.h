@@ -3,9 +3,12 @@
 #ifndef TOLVAN_TEXT_TEXT_H_
 #define TOLVAN_TEXT_TEXT_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,9 +20,78 @@ inline constexpr std::size_t kMaxTextLength = 32767;
 /// MidPart's count meaning "to the end of the text".
 inline constexpr int kToEnd = 32767;
 
+namespace text_rules {
+// AppendText where the text's storage must grow or the length rule fails.
+void AppendGrowing(std::string& text, std::string_view piece);
+}  // namespace text_rules
+
 /// Appends `piece` to `text`. Raises 5 when the result would exceed
 /// kMaxTextLength bytes (text unchanged) and 14 when no storage is left.
-void AppendText(std::string& text, std::string_view piece);
+/// Inline: the conversion appends to every entry it writes.
+inline void AppendText(std::string& text, std::string_view piece) {
+  if (piece.size() <= text.capacity() - text.size() &&
+      text.size() + piece.size() <= kMaxTextLength) {
+    text.append(piece);  // fits: allocates nothing, cannot fail
+  } else {
+    text_rules::AppendGrowing(text, piece);
+  }
+}
+
+/// Copies `count` bytes; the short copies a line or an entry makes are done
+/// in place, without a call.
+inline void CopyBytes(char* to, const char* from, std::size_t count) {
+  if (count > 64) {
+    std::memcpy(to, from, count);
+  } else if (count > 16) {
+    // Sixteen-byte pieces from both ends; they overlap where count is not
+    // a multiple of sixteen.
+    __builtin_memcpy(to, from, 16);
+    __builtin_memcpy(to + count - 16, from + count - 16, 16);
+    if (count > 32) {
+      __builtin_memcpy(to + 16, from + 16, 16);
+      __builtin_memcpy(to + count - 32, from + count - 32, 16);
+    }
+  } else if (count >= 8) {
+    __builtin_memcpy(to, from, 8);
+    __builtin_memcpy(to + count - 8, from + count - 8, 8);
+  } else if (count >= 4) {
+    __builtin_memcpy(to, from, 4);
+    __builtin_memcpy(to + count - 4, from + count - 4, 4);
+  } else if (count > 0) {
+    to[0] = from[0];
+    to[count / 2] = from[count / 2];
+    to[count - 1] = from[count - 1];
+  }
+}
+
+/// A text of at most kMaxTextLength bytes in storage of its own, taken once:
+/// for the texts that are built again for every entry of an index, so that
+/// building one never allocates.
+class TextBuffer {
+ public:
+  /// Raises 14 when no storage is left.
+  TextBuffer();
+  TextBuffer(const TextBuffer&) = delete;
+  TextBuffer& operator=(const TextBuffer&) = delete;
+
+  std::string_view view() const { return {bytes_.get(), size_}; }
+  std::size_t size() const { return size_; }
+  /// Keeps the first `size` bytes (at most size()).
+  void Shorten(std::size_t size) { size_ = size; }
+  /// Appends as AppendText does: raises 5, the text unchanged, when the
+  /// result would exceed kMaxTextLength bytes.
+  void Append(std::string_view piece) {
+    if (piece.size() > kMaxTextLength - size_) RaiseTooLong();
+    CopyBytes(bytes_.get() + size_, piece.data(), piece.size());
+    size_ += piece.size();
+  }
+
+ private:
+  [[noreturn]] static void RaiseTooLong();
+
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
 
 /// Joins the pieces in order, with the length rule of AppendText.
 std::string JoinText(std::initializer_list<std::string_view> pieces);
@@ -30,7 +102,66 @@ std::string TrimRight(std::string_view text);
 std::string TrimLeft(std::string_view text);
 /// TrimRight, then TrimLeft.
 std::string TrimBlanks(std::string_view text);
-/// Upper-cases a to z only; every other byte is unchanged.
+namespace text_rules {
+
+// Skipping runs of blanks eight bytes at a time (index lines start with runs
+// of thirty and more): a word of eight bytes, less eight blanks, is zero
+// where its bytes are blanks.
+inline constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
+inline std::uint64_t NotBlanks(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word ^ kEightBlanks;
+}
+inline constexpr bool kWordsLittleEndian =
+    std::endian::native == std::endian::little;
+
+inline std::string_view WithoutLeadingBlanks(std::string_view text) {
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  while (kWordsLittleEndian && end - from >= 8) {
+    if (const std::uint64_t other = NotBlanks(from)) {
+      from += std::countr_zero(other) / 8;
+      return {from, static_cast<std::size_t>(end - from)};
+    }
+    from += 8;
+  }
+  while (from < end && *from == ' ') ++from;
+  return {from, static_cast<std::size_t>(end - from)};
+}
+
+inline std::string_view WithoutTrailingBlanks(std::string_view text) {
+  const char* const begin = text.data();
+  const char* end = begin + text.size();
+  while (kWordsLittleEndian && end - begin >= 8) {
+    if (const std::uint64_t other = NotBlanks(end - 8)) {
+      end -= std::countl_zero(other) / 8;
+      return {begin, static_cast<std::size_t>(end - begin)};
+    }
+    end -= 8;
+  }
+  while (end > begin && end[-1] == ' ') --end;
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+}  // namespace text_rules
+
+/// What TrimBlanks keeps of `text`, as a view into it: for the callers that
+/// trim every line of a file and keep nothing of most of them.
+inline std::string_view TrimBlanksView(std::string_view text) {
+  if (text.empty() || (text.front() != ' ' && text.back() != ' ')) {
+    return text;  // the usual case: nothing to trim
+  }
+  return text_rules::WithoutLeadingBlanks(
+      text_rules::WithoutTrailingBlanks(text));
+}
+
+/// The upper-case rule: a to z become A to Z; every other byte, the
+/// accented letters of code page 437 included, is unchanged.
+constexpr char UpperLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+/// Each byte by UpperLetter.
 std::string UpperCase(std::string_view text);
 
 /// The first `count` bytes (all of them when count is at or above the

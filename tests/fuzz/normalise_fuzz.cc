@@ -11,6 +11,7 @@
 #include "files/host.h"
 #include "files/normalise.h"
 #include "fuzz_check.h"
+#include "text/text.h"
 
 namespace {
 

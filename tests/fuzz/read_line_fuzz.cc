@@ -24,6 +24,9 @@ namespace {
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr std::size_t kTextLimit = 32767;
+// The bounds the conversion reads its lines with.
+constexpr std::size_t kBlankRunKept = kTextLimit + 1;
+constexpr std::size_t kLineKept = 4 * kBlankRunKept;
 
 void Check(bool holds) {
   if (!holds) std::abort();
@@ -101,17 +104,21 @@ std::vector<std::string> PlainLines(std::string_view data) {
 }
 
 // What is kept of a whole line: blank runs and the whole within bounds.
-InputLine Kept(const std::string& line) {
-  InputLine kept;
+struct KeptLine {
+  std::string text;
+  bool cut = false;
+};
+KeptLine Kept(const std::string& line) {
+  KeptLine kept;
   std::size_t run = 0;
   for (const char byte : line) {
     if (byte == ' ') {
-      if (run >= InputLine::kBlankRunKept ||
-          kept.text.size() >= InputLine::kLineKept) {
+      if (run >= kBlankRunKept ||
+          kept.text.size() >= kLineKept) {
         continue;
       }
       ++run;
-    } else if (kept.text.size() >= InputLine::kLineKept) {
+    } else if (kept.text.size() >= kLineKept) {
       kept.cut = true;
       break;
     } else {
@@ -131,7 +138,7 @@ std::size_t TrimmedLength(std::string_view text) {
 // Beyond this many bytes the runs are no longer expanded: one input stays
 // quick to check.
 constexpr std::size_t kExpandedLimit =
-    InputLine::kLineKept + 2 * InputLine::kBlankRunKept;
+    kLineKept + 2 * kBlankRunKept;
 
 std::string Expand(const std::uint8_t* data, std::size_t size) {
   std::string bytes;
@@ -163,12 +170,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   channels.OpenInput(2, "C:\\IN");
   int hookCalls = 0;
   channels.SetReadHook(2, [&] { ++hookCalls; });
-  InputLine line;
+  InputLine line{kBlankRunKept, kLineKept};
   for (const std::string& whole : plain) {
     channels.ReadLine(2, line);
-    const InputLine kept = Kept(whole);
+    const KeptLine kept = Kept(whole);
     Check(line.text == kept.text && line.cut == kept.cut);
-    Check(line.text.size() <= InputLine::kLineKept);
+    Check(line.text.size() <= kLineKept);
     // A CR in a line is data: an LF comes right before it.
     for (std::size_t i = 0; i < line.text.size(); ++i) {
       Check(line.text[i] != kCr || (i > 0 && line.text[i - 1] == kLf));
@@ -195,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       std::string_view(bytes).substr(0, bytes.find('\x1a'));
   bool plainData = data26.find('\0') == std::string_view::npos;
   for (const std::string& whole : plain) {
-    plainData = plainData && whole.size() < InputLine::kBlankRunKept;
+    plainData = plainData && whole.size() < kBlankRunKept;
   }
   if (plainData) {
     std::size_t at = 0;
