@@ -5,16 +5,9 @@
 #include <vector>
 
 #include "console/screen_codes.h"
+#include "text/text.h"
 
 namespace tolvan {
-namespace {
-
-std::string_view TrimmedRight(std::string_view text) {
-  std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
-
-}  // namespace
 
 Transcript::Transcript(Sink out, GlyphMode glyphs, bool answersEchoed, Sink prompts)
     : out_(std::move(out)), prompts_(std::move(prompts)), glyphs_(glyphs),
@@ -97,7 +90,7 @@ void Transcript::BeginAnswer() {
   prompt = InGlyphs(prompt);
   if (sectionBreak_ || (lastRow_ > 0 && row_ > lastRow_ + 1)) SendLine("");
   sectionBreak_ = false;
-  std::string_view shown = answersEchoed_ ? std::string_view(prompt) : TrimmedRight(prompt);
+  std::string_view shown = answersEchoed_ ? std::string_view(prompt) : TrimRightView(prompt);
   openBlanks_ = prompt.substr(shown.size());
   buffer_.append(shown);
   openLine_ = true;
@@ -115,7 +108,7 @@ void Transcript::EndAnswer(std::string_view text, bool lineEnd) {
     openBlanks_.clear();
   }
   if (!answersEchoed_ || !lineEnd) {
-    std::string shown(TrimmedRight(InGlyphs(text)));
+    std::string shown(TrimRightView(InGlyphs(text)));
     if (!shown.empty()) {
       buffer_ += openBlanks_ + shown;
       lastBlank_ = false;
@@ -134,7 +127,7 @@ void Transcript::EndAnswer(std::string_view text, bool lineEnd) {
 }
 
 void Transcript::NoteFailure(std::string_view text) {
-  if (failures_) failures_("tolvan: " + std::string(TrimmedRight(InGlyphs(text))) + "\n");
+  if (failures_) failures_("tolvan: " + std::string(TrimRightView(InGlyphs(text))) + "\n");
 }
 
 void Transcript::Flush() {
@@ -186,7 +179,7 @@ void Transcript::SendTitle(int rowsBelow) {
   CloseOpenLine();
   int last = std::min(rowsBelow, kScreenRows + 1) - 1;
   // Blank rows at the bottom are no part of it.
-  while (last > 0 && TrimmedRight(rows_[last].text).empty()) --last;
+  while (last > 0 && TrimRightView(rows_[last].text).empty()) --last;
   for (int row = 1; row <= last; ++row) {
     SendLine(InGlyphs(rows_[row].text));
     rows_[row].pending = false;
@@ -216,7 +209,7 @@ void Transcript::SendRow(int row) {
 }
 
 void Transcript::SendLine(std::string_view bytes) {
-  std::string_view line = TrimmedRight(bytes);
+  std::string_view line = TrimRightView(bytes);
   if (line.empty()) {
     if (lastBlank_) return;
     lastBlank_ = true;

@@ -156,6 +156,11 @@ inline std::string_view TrimBlanksView(std::string_view text) {
       text_rules::WithoutTrailingBlanks(text));
 }
 
+/// What TrimRight keeps of `text`, as a view into it.
+inline std::string_view TrimRightView(std::string_view text) {
+  return text_rules::WithoutTrailingBlanks(text);
+}
+
 /// The upper-case rule: a to z become A to Z; every other byte, the
 /// accented letters of code page 437 included, is unchanged.
 constexpr char UpperLetter(char c) {
