@@ -62,7 +62,6 @@ class Transcript {
   void Close();
 
  private:
-
   struct Row {
     std::string text;
     bool pending = false;   // written and not gone out yet
