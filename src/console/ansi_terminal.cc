@@ -18,14 +18,14 @@
 #include <algorithm>
 #include <string_view>
 
+#include "console/screen_codes.h"
 #include "console/tty.h"
 
 namespace tolvan {
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
-constexpr int kNeededRows = 24;
+// The window the screen needs: rows 1 to 24 (row 25 is never written).
+constexpr int kNeededRows = kScrollRows;
 constexpr std::size_t kBufferLimit = 1 << 16;
 
 constexpr std::string_view kApplicationKeypad = "\x1b=";
@@ -39,7 +39,7 @@ constexpr std::string_view kRestoreCursor = "\x1b" "8";
 constexpr std::string_view kResetColours = "\x1b[0m";
 constexpr std::string_view kBlankWindow = "\x1b[2J";
 constexpr std::string_view kBlankToRowEnd = "\x1b[K";
-constexpr std::string_view kBell = "\a";
+constexpr std::string_view kTone = "\a";
 
 // Cursor styles of xterm's DECSCUSR and the Linux console's own sequence.
 constexpr int kXtermSteadyUnderline = 4;
@@ -126,13 +126,13 @@ void AnsiTerminal::ScrollUp(int first, int last, int lines, Cell fill) {
     shownForeground_ = -1;
     first = last - lines + 1;
   }
-  for (int row = first; row <= last; ++row) Blanks(row, 1, kColumns, fill);
+  for (int row = first; row <= last; ++row) Blanks(row, 1, kScreenColumns, fill);
 }
 
 void AnsiTerminal::FillCells(int row, int column, int count, Cell fill) {
   if (row > shownRows_) return;
   Pending();
-  Blanks(row, column, std::min(count, kColumns + 1 - column), fill);
+  Blanks(row, column, std::min(count, kScreenColumns + 1 - column), fill);
 }
 
 void AnsiTerminal::SetCursor(int row, int column) {
@@ -168,7 +168,7 @@ void AnsiTerminal::ShowCursor(CursorShape shape) {
 
 void AnsiTerminal::Beep() {
   Pending();
-  out_ += kBell;
+  out_ += kTone;
 }
 
 void AnsiTerminal::Flush() {
@@ -247,9 +247,9 @@ void AnsiTerminal::Blanks(int row, int column, int count, Cell fill) {
 void AnsiTerminal::SetWindow(int rows, int columns) {
   options_.rows = std::max(rows, 1);
   options_.columns = std::max(columns, 1);
-  shownRows_ = std::min(options_.rows, kRows);
-  shownColumns_ = std::min(options_.columns, kColumns);
-  small_ = options_.rows < kNeededRows || options_.columns < kColumns;
+  shownRows_ = std::min(options_.rows, kScreenRows);
+  shownColumns_ = std::min(options_.columns, kScreenColumns);
+  small_ = options_.rows < kNeededRows || options_.columns < kScreenColumns;
   if (small_) {
     // The last row is the notice's.
     shownRows_ = std::min(shownRows_, options_.rows - 1);
