@@ -159,6 +159,11 @@ class Channels {
   std::optional<FailureCode> CloseAll();
   bool IsOpen(int channel) const;
 
+  class LineRun;
+  /// The lines ReadLine would take next on `channel` from the block it has
+  /// read ahead, for a caller that reads a whole file line by line.
+  LineRun Lines(int channel);
+
  private:
   struct Channel {
     bool forOutput = false;
@@ -209,6 +214,55 @@ class Channels {
   Host& host_;
   std::unique_ptr<Channel> channels_[kChannelCount];
 };
+
+/// The lines that ReadLine's quick path would take next from an input
+/// channel's block: those that end in a CR with a byte after it in the
+/// block, within the line's bounds. Each is taken as ReadLine takes it, but
+/// without looking the channel up for it; the run ends where ReadLine has
+/// to do more (a block to read, a line end across blocks, a byte looked at
+/// on its own). The run holds the channel's position until it ends: while
+/// it lasts nothing else reads from the channel, and the channel stays
+/// open. A channel that is not open for input gives an empty run.
+class Channels::LineRun {
+ public:
+  explicit LineRun(Channel* c)
+      : c_(c), position_(c ? c->position : 0), fill_(c ? c->fill : 0) {}
+  ~LineRun() {
+    if (c_) c_->position = position_;
+  }
+  LineRun(const LineRun&) = delete;
+  LineRun& operator=(const LineRun&) = delete;
+
+  /// Takes the next line into `line`; false, with nothing taken, where the
+  /// run ends.
+  [[gnu::always_inline]] bool Take(InputLine& line) {
+    if (position_ >= fill_) return false;
+    const char* const block = c_->buffer;
+    const std::size_t stop =
+        line_marks::Next(block, c_->marks, position_, fill_);
+    const std::size_t count = stop - position_;
+    if (stop + 1 >= fill_ || block[stop] != line_marks::kCr ||
+        count > line.blankRunKept || count > line.lineKept) {
+      return false;
+    }
+    line.text = std::string_view(block + position_, count);
+    line.cut = false;
+    position_ = stop + (block[stop + 1] == line_marks::kLf ? 2 : 1);
+    return true;
+  }
+
+ private:
+  Channel* c_;
+  std::size_t position_;
+  std::size_t fill_;
+};
+
+inline Channels::LineRun Channels::Lines(int channel) {
+  // A line end across blocks (dropLf) is left with the block's end: the
+  // run starts with no bytes left.
+  Channel* c = Find(channel);
+  return LineRun(c && !c->forOutput ? c : nullptr);
+}
 
 // The quick paths of ReadLine and WriteLine, inline: the conversion reads
 // and writes every line through them.
