@@ -33,8 +33,9 @@ inline constexpr char kEndOfFile = 26;
 inline constexpr int kNoLimit = 255;
 inline constexpr std::size_t kBlock = 512;
 inline constexpr std::size_t kBits = 64;
-// One bit for each byte of a block, set for the bytes at or below 26.
-using Marks = std::array<std::uint64_t, kBlock / kBits>;
+// One bit for each byte of a block, set for the bytes at or below 26, and
+// two words that stay clear, so that the words after any word can be read.
+using Marks = std::array<std::uint64_t, kBlock / kBits + 2>;
 
 inline bool IsLineByte(char c) {
   return c == kCr || c == kLf || c == '\0' || c == kEndOfFile;
@@ -46,9 +47,25 @@ inline std::size_t Next(const char* block, const Marks& marks,
                         std::size_t from, std::size_t fill) {
   std::size_t word = from / kBits;
   std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (from % kBits));
+  // The first mark within three words, chosen without a branch: most lines
+  // end there, and whether a line end lies in the first word or the second
+  // is as good as random.
+  {
+    const std::uint64_t second = marks[word + 1];
+    const std::uint64_t third = marks[word + 2];
+    const std::size_t inThird = 2 * kBits + static_cast<std::size_t>(
+                                                std::countr_zero(third));
+    const std::size_t inSecond =
+        second != 0 ? kBits + static_cast<std::size_t>(std::countr_zero(second))
+                    : inThird;
+    const std::size_t at =
+        word * kBits +
+        (bits != 0 ? static_cast<std::size_t>(std::countr_zero(bits)) : inSecond);
+    if (at < fill && IsLineByte(block[at])) return at;
+  }
   for (;;) {
     while (bits == 0) {
-      if (++word == marks.size()) return fill;
+      if (++word == kBlock / kBits) return fill;
       bits = marks[word];
     }
     const std::size_t at =
@@ -174,7 +191,7 @@ class Channels {
     std::function<void()> readHook;
     char buffer[kBlockSize];
     // Input: where in the buffer the bytes ReadLine looks at lie.
-    line_marks::Marks marks;
+    line_marks::Marks marks{};
     std::size_t fill = 0;
     std::size_t position = 0;
     bool atEnd = false;
