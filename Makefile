@@ -93,7 +93,7 @@ test-sanitize:
 bench:
 	$(call install_packages,$(BENCH_PACKAGES))
 	$(call configure,$(BUILD),-DTOLVAN_BENCH=ON -DTOLVAN_WERROR=$(WERROR))
-	cmake --build $(BUILD) -j $(JOBS) --target tolvan_bench
+	cmake --build $(BUILD) -j $(JOBS) --target tolvan_bench tolvan
 	$(BUILD)/tolvan_bench
 
 # Every fuzz target for FUZZ_SECONDS seconds, built with clang in a folder of

@@ -59,7 +59,18 @@ class Conversion {
     });
     try {
       WriteHeader();
-      while (SeekPath() && ConvertSection()) {
+      // The lines that lie whole in the block read ahead are taken in one
+      // run; ReadLine takes the one after them.
+      for (;;) {
+        {
+          Channels::LineRun run = channels_.Lines(kIndexChannel);
+          while (run.Take(line_)) {
+            Count();
+            Take();
+          }
+        }
+        if (!Read()) break;
+        Take();
       }
       notice_.NoticeEndOfIndex();
       WritePending();
@@ -111,9 +122,31 @@ class Conversion {
       if (failure.code() == FailureCode::kInputPastEndOfFile) return false;
       throw;
     }
+    Count();
+    return true;
+  }
+
+  void Count() {
     ++counters_.linesRead;
     if (counters_.linesRead % kTickInterval == 0) notice_.Tick();
-    return true;
+  }
+
+  // Takes the line just read as where the index stands tells: the lines
+  // before a path line are skipped, then the path line and the three after
+  // it, then the lines of the section up to its "--" line.
+  void Take() {
+    if (state_ == State::kSection) {
+      TakeSectionLine();
+    } else if (state_ == State::kSeekingPath) {
+      if (UpperCase(TrimBlanksView(line_.text).substr(0, kPathMark.size())) ==
+          kPathMark) {
+        TakePathLine();
+        state_ = State::kAfterPath;
+        skipped_ = 0;
+      }
+    } else if (++skipped_ == kLinesAfterPath) {
+      state_ = State::kSection;
+    }
   }
 
   void Write(std::string_view text) {
@@ -133,14 +166,8 @@ class Conversion {
     counters_.pathCount = 1;
   }
 
-  // Skips to the next path line, writes it, reports progress and skips the
-  // three lines after it. False when the index ends first.
-  bool SeekPath() {
-    do {
-      if (!Read()) return false;
-    } while (UpperCase(TrimBlanksView(line_.text).substr(
-                 0, kPathMark.size())) != kPathMark);
-    // From the backslash on, less one trailing separator.
+  // The path line: from the backslash on, less one trailing separator.
+  void TakePathLine() {
     std::string_view path =
         TrimBlanksView(Whole()).substr(kPathMark.size() - 1);
     if (path.ends_with('\\') || path.ends_with('/')) path.remove_suffix(1);
@@ -158,28 +185,20 @@ class Conversion {
     ++counters_.linesWritten;
     ++counters_.pathCount;
     notice_.NoticeProgress(counters_.linesRead);
-    for (int i = 0; i < kLinesAfterPath; ++i) {
-      if (!Read()) return false;
-    }
-    return true;
   }
 
-  // Takes the lines of one section up to its "--" line, each by its first two
-  // bytes as read. A line of blanks only is no continuation: it belongs to no
-  // entry and ends none. False when the index ends first.
-  bool ConvertSection() {
-    for (;;) {
-      if (!Read()) return false;
-      const std::string_view text = line_.text;
-      if (text.starts_with("  ")) {
-        const std::string_view trimmed = TrimBlanksView(text);
-        if (!trimmed.empty()) TakeContinuation(trimmed);
-      } else if (text.starts_with("--")) {
-        WritePending();
-        return true;
-      } else if (text != "" && text != " ") {  // the other lines of blanks
-        TakeFileLine();
-      }
+  // A line of a section, told by its first two bytes as read. A line of
+  // blanks only is no continuation: it belongs to no entry and ends none.
+  void TakeSectionLine() {
+    const std::string_view text = line_.text;
+    if (text.starts_with("  ")) {
+      const std::string_view trimmed = TrimBlanksView(text);
+      if (!trimmed.empty()) TakeContinuation(trimmed);
+    } else if (text.starts_with("--")) {
+      WritePending();
+      state_ = State::kSeekingPath;
+    } else if (text != "" && text != " ") {  // the other lines of blanks
+      TakeFileLine();
     }
   }
 
@@ -249,6 +268,10 @@ class Conversion {
   Counters& counters_;
   ProgressNotice& notice_;
 
+  enum class State { kSeekingPath, kAfterPath, kSection };
+  State state_ = State::kSeekingPath;
+  // Lines skipped since the path line.
+  int skipped_ = 0;
   InputLine line_{kBlankRunKept, kLineKept};
   std::int64_t blocksRead_ = 0;
   std::string pathLine_;

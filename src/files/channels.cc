@@ -27,6 +27,7 @@ using line_marks::kEndOfFile;
 using line_marks::kLf;
 using line_marks::kNoLimit;
 constexpr char kBlank = ' ';
+constexpr std::size_t kBlockWords = line_marks::kBlock / line_marks::kBits;
 // blankRun's value before it is first needed.
 constexpr std::size_t kRunNotCounted = static_cast<std::size_t>(-1);
 
@@ -45,7 +46,7 @@ void MarkLineBytes(const char* block, std::size_t fill,
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes))));
   };
-  for (std::size_t word = 0; word < marks.size(); ++word) {
+  for (std::size_t word = 0; word < kBlockWords; ++word) {
     const std::size_t at = word * line_marks::kBits;
     marks[word] = at < fill ? lowBytes(at) | lowBytes(at + 16) << 16 |
                                   lowBytes(at + 32) << 32 |

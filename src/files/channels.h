@@ -33,8 +33,9 @@ inline constexpr char kEndOfFile = 26;
 inline constexpr int kNoLimit = 255;
 inline constexpr std::size_t kBlock = 512;
 inline constexpr std::size_t kBits = 64;
-// One bit for each byte of a block, set for the bytes at or below 26.
-using Marks = std::array<std::uint64_t, kBlock / kBits>;
+// One bit for each byte of a block, set for the bytes at or below 26, and
+// two words that stay clear, so that the words after any word can be read.
+using Marks = std::array<std::uint64_t, kBlock / kBits + 2>;
 
 inline bool IsLineByte(char c) {
   return c == kCr || c == kLf || c == '\0' || c == kEndOfFile;
@@ -46,9 +47,25 @@ inline std::size_t Next(const char* block, const Marks& marks,
                         std::size_t from, std::size_t fill) {
   std::size_t word = from / kBits;
   std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (from % kBits));
+  // The first mark within three words, chosen without a branch: most lines
+  // end there, and whether a line end lies in the first word or the second
+  // is as good as random.
+  {
+    const std::uint64_t second = marks[word + 1];
+    const std::uint64_t third = marks[word + 2];
+    const std::size_t inThird = 2 * kBits + static_cast<std::size_t>(
+                                                std::countr_zero(third));
+    const std::size_t inSecond =
+        second != 0 ? kBits + static_cast<std::size_t>(std::countr_zero(second))
+                    : inThird;
+    const std::size_t at =
+        word * kBits +
+        (bits != 0 ? static_cast<std::size_t>(std::countr_zero(bits)) : inSecond);
+    if (at < fill && IsLineByte(block[at])) return at;
+  }
   for (;;) {
     while (bits == 0) {
-      if (++word == marks.size()) return fill;
+      if (++word == kBlock / kBits) return fill;
       bits = marks[word];
     }
     const std::size_t at =
@@ -159,6 +176,11 @@ class Channels {
   std::optional<FailureCode> CloseAll();
   bool IsOpen(int channel) const;
 
+  class LineRun;
+  /// The lines ReadLine would take next on `channel` from the block it has
+  /// read ahead, for a caller that reads a whole file line by line.
+  LineRun Lines(int channel);
+
  private:
   struct Channel {
     bool forOutput = false;
@@ -169,7 +191,7 @@ class Channels {
     std::function<void()> readHook;
     char buffer[kBlockSize];
     // Input: where in the buffer the bytes ReadLine looks at lie.
-    line_marks::Marks marks;
+    line_marks::Marks marks{};
     std::size_t fill = 0;
     std::size_t position = 0;
     bool atEnd = false;
@@ -209,6 +231,55 @@ class Channels {
   Host& host_;
   std::unique_ptr<Channel> channels_[kChannelCount];
 };
+
+/// The lines that ReadLine's quick path would take next from an input
+/// channel's block: those that end in a CR with a byte after it in the
+/// block, within the line's bounds. Each is taken as ReadLine takes it, but
+/// without looking the channel up for it; the run ends where ReadLine has
+/// to do more (a block to read, a line end across blocks, a byte looked at
+/// on its own). The run holds the channel's position until it ends: while
+/// it lasts nothing else reads from the channel, and the channel stays
+/// open. A channel that is not open for input gives an empty run.
+class Channels::LineRun {
+ public:
+  explicit LineRun(Channel* c)
+      : c_(c), position_(c ? c->position : 0), fill_(c ? c->fill : 0) {}
+  ~LineRun() {
+    if (c_) c_->position = position_;
+  }
+  LineRun(const LineRun&) = delete;
+  LineRun& operator=(const LineRun&) = delete;
+
+  /// Takes the next line into `line`; false, with nothing taken, where the
+  /// run ends.
+  [[gnu::always_inline]] bool Take(InputLine& line) {
+    if (position_ >= fill_) return false;
+    const char* const block = c_->buffer;
+    const std::size_t stop =
+        line_marks::Next(block, c_->marks, position_, fill_);
+    const std::size_t count = stop - position_;
+    if (stop + 1 >= fill_ || block[stop] != line_marks::kCr ||
+        count > line.blankRunKept || count > line.lineKept) {
+      return false;
+    }
+    line.text = std::string_view(block + position_, count);
+    line.cut = false;
+    position_ = stop + (block[stop + 1] == line_marks::kLf ? 2 : 1);
+    return true;
+  }
+
+ private:
+  Channel* c_;
+  std::size_t position_;
+  std::size_t fill_;
+};
+
+inline Channels::LineRun Channels::Lines(int channel) {
+  // A line end across blocks (dropLf) is left with the block's end: the
+  // run starts with no bytes left.
+  Channel* c = Find(channel);
+  return LineRun(c && !c->forOutput ? c : nullptr);
+}
 
 // The quick paths of ReadLine and WriteLine, inline: the conversion reads
 // and writes every line through them.

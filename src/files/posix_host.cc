@@ -132,10 +132,15 @@ mode_t FileType(int fd) {
   return info.st_mode & S_IFMT;
 }
 
-// Blocking calls for a regular file; see PosixFile.
-void MakeBlocking(int fd) {
+// Blocking calls for a regular file; see PosixFile. `flags` are set as
+// well where the system allows them.
+void MakeBlocking(int fd, int flags = 0) {
   const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  if (status < 0) return;
+  const int blocking = status & ~O_NONBLOCK;
+  if (flags == 0 || ::fcntl(fd, F_SETFL, blocking | flags) != 0) {
+    ::fcntl(fd, F_SETFL, blocking);
+  }
 }
 
 // Takes an open file description lock on the whole file, shared or
@@ -280,7 +285,10 @@ std::unique_ptr<HostFile> PosixHost::OpenForReading(std::string_view name) {
   const int fd = OpenFile(path, O_RDONLY);
   const mode_t type = FileType(fd);
   if (type == S_IFREG) {
-    MakeBlocking(fd);
+    // The index is read once, front to back: leaving its access time alone
+    // spares the system a time check on every block. A file of another
+    // owner refuses that (EPERM) and is read as it is.
+    MakeBlocking(fd, O_NOATIME);
     LockFile(fd, false);
   } else if (type == S_IFIFO) {
     AwaitWriter(fd);

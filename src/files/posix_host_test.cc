@@ -125,6 +125,23 @@ TEST_F(PosixHostTest, LastWriteOfOneByteReachesTheFile) {
   EXPECT_EQ(Get("OUT.DIR"), std::string(1021, 'x') + "\r\n\r\n");
 }
 
+TEST_F(PosixHostTest, ReadingLeavesTheIndexAccessTimeAlone) {
+  Put("INDEX.TXT", "line\r\n");
+  // Older than the file's change: any read through the atime rules would
+  // update it.
+  const timespec times[2] = {{1, 0}, {0, UTIME_OMIT}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (root_ / "INDEX.TXT").c_str(), times, 0), 0);
+  PosixHost host = Host();
+  Channels channels(host);
+  channels.OpenInput(2, "INDEX.TXT");
+  EXPECT_EQ(ReadText(channels, 2), "line");
+  EXPECT_THROW(ReadText(channels, 2), Failure);
+  channels.CloseChannels({2});
+  struct stat info;
+  ASSERT_EQ(::stat((root_ / "INDEX.TXT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_atim.tv_sec, 1);
+}
+
 TEST_F(PosixHostTest, NamesAreLookedUpIgnoringCase) {
   Put("Sub/Deep/Index.txt", "deep\r\n");
   Put("abc.txt", "lower\r\n");

@@ -42,15 +42,16 @@ inline void AppendText(std::string& text, std::string_view piece) {
 inline void CopyBytes(char* to, const char* from, std::size_t count) {
   if (count > 64) {
     std::memcpy(to, from, count);
-  } else if (count > 16) {
-    // Sixteen-byte pieces from both ends; they overlap where count is not
-    // a multiple of sixteen.
+  } else if (count >= 16) {
+    // Four sixteen-byte pieces, two from each end, placed without a branch
+    // (the lengths of descriptions vary at random); they overlap where
+    // count is below 64.
+    const std::size_t second = count >= 32 ? 16 : count - 16;
+    const std::size_t third = count >= 32 ? count - 32 : 0;
     __builtin_memcpy(to, from, 16);
+    __builtin_memcpy(to + second, from + second, 16);
+    __builtin_memcpy(to + third, from + third, 16);
     __builtin_memcpy(to + count - 16, from + count - 16, 16);
-    if (count > 32) {
-      __builtin_memcpy(to + 16, from + 16, 16);
-      __builtin_memcpy(to + count - 32, from + count - 32, 16);
-    }
   } else if (count >= 8) {
     __builtin_memcpy(to, from, 8);
     __builtin_memcpy(to + count - 8, from + count - 8, 8);
