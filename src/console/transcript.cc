@@ -50,7 +50,10 @@ void Transcript::Text(std::string_view bytes) {
         Clear();
         break;
       case kBell:
-      case 28: case 29: case 30: case 31:  // the cursor moves by one cell
+      case kCursorRight:
+      case kCursorLeft:
+      case kCursorUp:
+      case kCursorDown:
         break;
       default:
         Put(byte, clearing);
