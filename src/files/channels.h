@@ -208,6 +208,27 @@ class Channels {
     if (channel < 0 || channel >= kChannelCount) return nullptr;
     return channels_[channel].get();
   }
+  // ReadLine's quick path: most lines end within the block read ahead, in a
+  // CR that is the first of the bytes looked at and that has a byte after it
+  // in the block, and are taken where they lie from `position` on. False,
+  // with nothing changed, for any other line. (A 26 at the line's start is
+  // such a byte.)
+  [[gnu::always_inline]] static bool TakeInBlock(const Channel& c,
+                                                 std::size_t& position,
+                                                 InputLine& line) {
+    if (position >= c.fill) return false;
+    const std::size_t stop =
+        line_marks::Next(c.buffer, c.marks, position, c.fill);
+    const std::size_t count = stop - position;
+    if (stop + 1 >= c.fill || c.buffer[stop] != line_marks::kCr ||
+        count > line.blankRunKept || count > line.lineKept) {
+      return false;
+    }
+    line.text = std::string_view(c.buffer + position, count);
+    line.cut = false;
+    position = stop + (c.buffer[stop + 1] == line_marks::kLf ? 2 : 1);
+    return true;
+  }
   // ReadLine and WriteLine for every case: what their quick paths leave.
   [[gnu::noinline]] void ReadAnyLine(int channel, InputLine& line);
   [[gnu::noinline]] void WriteAnyLine(int channel, std::string_view text);
@@ -242,8 +263,7 @@ class Channels {
 /// open. A channel that is not open for input gives an empty run.
 class Channels::LineRun {
  public:
-  explicit LineRun(Channel* c)
-      : c_(c), position_(c ? c->position : 0), fill_(c ? c->fill : 0) {}
+  explicit LineRun(Channel* c) : c_(c), position_(c ? c->position : 0) {}
   ~LineRun() {
     if (c_) c_->position = position_;
   }
@@ -253,25 +273,12 @@ class Channels::LineRun {
   /// Takes the next line into `line`; false, with nothing taken, where the
   /// run ends.
   [[gnu::always_inline]] bool Take(InputLine& line) {
-    if (position_ >= fill_) return false;
-    const char* const block = c_->buffer;
-    const std::size_t stop =
-        line_marks::Next(block, c_->marks, position_, fill_);
-    const std::size_t count = stop - position_;
-    if (stop + 1 >= fill_ || block[stop] != line_marks::kCr ||
-        count > line.blankRunKept || count > line.lineKept) {
-      return false;
-    }
-    line.text = std::string_view(block + position_, count);
-    line.cut = false;
-    position_ = stop + (block[stop + 1] == line_marks::kLf ? 2 : 1);
-    return true;
+    return c_ && TakeInBlock(*c_, position_, line);
   }
 
  private:
   Channel* c_;
   std::size_t position_;
-  std::size_t fill_;
 };
 
 inline Channels::LineRun Channels::Lines(int channel) {
@@ -286,22 +293,9 @@ inline Channels::LineRun Channels::Lines(int channel) {
 
 [[gnu::always_inline]] inline void Channels::ReadLine(int channel,
                                                     InputLine& line) {
-  // Most lines end within the block read ahead, in a CR that is the first
-  // of the bytes looked at and that has a byte after it in the block: the
-  // line is taken where it lies. (A 26 at the line's start is such a byte.)
   Channel* c = Find(channel);
-  if (c && !c->forOutput && !c->dropLf && c->position < c->fill) {
-    const std::size_t from = c->position;
-    const std::size_t stop =
-        line_marks::Next(c->buffer, c->marks, from, c->fill);
-    const std::size_t count = stop - from;
-    if (stop + 1 < c->fill && c->buffer[stop] == line_marks::kCr &&
-        count <= line.blankRunKept && count <= line.lineKept) {
-      line.text = std::string_view(c->buffer + from, count);
-      line.cut = false;
-      c->position = stop + (c->buffer[stop + 1] == line_marks::kLf ? 2 : 1);
-      return;
-    }
+  if (c && !c->forOutput && !c->dropLf && TakeInBlock(*c, c->position, line)) {
+    return;
   }
   ReadAnyLine(channel, line);
 }
