@@ -10,6 +10,7 @@
 #include "base/failure.h"
 #include "base/run_constants.h"
 #include "console/answer_cleanup.h"
+#include "console/screen_codes.h"
 
 namespace tolvan {
 namespace {
@@ -27,8 +28,9 @@ bool IsWordCharacter(unsigned char c) {
 /// glyphs: a line holding one could not be shown as typed.
 bool IsWrittenAsControl(int byte) {
   switch (byte) {
-    case 7: case 9: case 10: case 11: case 12: case 13:
-    case 28: case 29: case 30: case 31:
+    case kBell: case kTab: case kLineFeed: case kHomeCursor:
+    case kClearScreen: case kCarriageReturn:
+    case kCursorRight: case kCursorLeft: case kCursorUp: case kCursorDown:
       return true;
     default:
       return false;
