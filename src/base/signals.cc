@@ -2,6 +2,7 @@
 #include "base/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -135,6 +136,27 @@ void DrainSignalWake() {
   char buffer[64];
   while (read(wakePipe[0], buffer, sizeof buffer) > 0) {
   }
+}
+
+Woken WaitBesideSignals(int fd, short events, int timeoutMs) {
+  pollfd fds[2] = {{fd, events, 0}, {wakePipe[0], POLLIN, 0}};
+  const nfds_t count = wakePipe[0] >= 0 ? 2 : 1;
+  Woken woken;
+  const int ready = poll(fds, count, timeoutMs);
+  if (ready < 0) {
+    if (errno == EINTR) {
+      woken.signalled = true;
+    } else {
+      woken.ready = true;
+    }
+    return woken;
+  }
+  if (count == 2 && (fds[1].revents & POLLIN) != 0) {
+    DrainSignalWake();
+    woken.signalled = true;
+  }
+  woken.ready = ready > 0 && fds[0].revents != 0;
+  return woken;
 }
 
 int TerminationSignal() { return terminationSignal; }

@@ -34,6 +34,19 @@ int SignalWakeFd();
 /// Reads and discards whatever is waiting on SignalWakeFd.
 void DrainSignalWake();
 
+/// What a wait beside the wake-up pipe saw: `ready`, `fd` is ready for the
+/// events asked (or has hung up, or the poll failed, for the call that
+/// follows to report); `signalled`, a signal was recorded or interrupted
+/// the poll (the pipe is drained, the signal stays recorded for whoever
+/// acts on it). Neither: the time ran out.
+struct Woken {
+  bool ready = false;
+  bool signalled = false;
+};
+/// Waits until `fd` is ready for `events`, a signal is recorded, or
+/// `timeoutMs` (-1: no limit) has passed.
+Woken WaitBesideSignals(int fd, short events, int timeoutMs);
+
 /// 0, or the termination signal recorded first.
 int TerminationSignal();
 

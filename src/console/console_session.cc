@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,22 +112,10 @@ bool ConsoleSession::WaitForInput(int fd, int timeoutMs) {
   };
   attend();
   for (;;) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
-    nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-    int ready = poll(fds, count, timeoutMs);
-    if (ready < 0) {
-      if (errno == EINTR) {
-        attend();
-        continue;
-      }
-      return true;  // the read that follows reports the fault
-    }
-    if (ready == 0) return false;
-    if (count == 2 && (fds[1].revents & POLLIN) != 0) {
-      DrainSignalWake();
-      attend();
-    }
-    if (fds[0].revents != 0) return true;
+    const Woken woken = WaitBesideSignals(fd, POLLIN, timeoutMs);
+    if (woken.signalled) attend();
+    if (woken.ready) return true;
+    if (!woken.signalled) return false;  // the time ran out
   }
 }
 

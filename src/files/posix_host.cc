@@ -25,20 +25,6 @@ namespace {
 [[noreturn]] void RefuseError(int error) { Refuse(RefusalFromErrno(error)); }
 [[noreturn]] void RefuseErrno() { RefuseError(errno); }
 
-// Waits until `fd` is ready for `events`, or a signal has been recorded
-// (the wake-up pipe), or `timeoutMs` (-1: no limit) has passed; true when
-// `fd` is ready (or has hung up).
-bool WaitReady(int fd, short events, int timeoutMs) {
-  pollfd fds[2] = {{fd, events, 0}, {SignalWakeFd(), POLLIN, 0}};
-  const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-  if (::poll(fds, count, timeoutMs) <= 0) return false;
-  if (count == 2 && (fds[1].revents & POLLIN) != 0) {
-    // The signal itself stays recorded for whoever acts on it.
-    DrainSignalWake();
-  }
-  return fds[0].revents != 0;
-}
-
 // Refuses when a termination signal has been recorded: the wait is over.
 void EndWaitOnTermination() {
   if (TerminationSignal() != 0) Refuse(Refusal::kInterrupted);
@@ -66,7 +52,7 @@ class PosixFile : public HostFile {
       if (errno == EINTR) {
         EndWaitOnTermination();
       } else if (waits_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        WaitReady(fd_, POLLIN, -1);
+        WaitBesideSignals(fd_, POLLIN, -1);
       } else {
         RefuseErrno();
       }
@@ -92,7 +78,7 @@ class PosixFile : public HostFile {
       if (!full && error != EINTR) RefuseError(error);
       const int left = TerminationTimeLeftMs();
       if (left == 0) Refuse(Refusal::kInterrupted);
-      if (full) WaitReady(fd_, POLLOUT, left);
+      if (full) WaitBesideSignals(fd_, POLLOUT, left);
     }
   }
 
@@ -173,7 +159,7 @@ void AwaitWriter(int fd) {
       ::close(fd);
       Refuse(Refusal::kInterrupted);
     }
-    if (WaitReady(fd, POLLIN, -1)) return;
+    if (WaitBesideSignals(fd, POLLIN, -1).ready) return;
   }
 }
 
