@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "clean_end.h"
 #include "kit/temp_folder.h"
 #include "pty_session.h"
 
@@ -44,12 +45,7 @@ class AroundShellE2eTest : public ::testing::Test {
 
   bool WaitForTitlePause() { return session_->WaitForText(19, kPause); }
 
-  void ExpectEnd(const ExitResult& result) {
-    EXPECT_EQ(session_->WaitExit(), result) << session_->ScreenText();
-    std::string difference;
-    EXPECT_TRUE(session_->TermiosRestored(&difference)) << difference;
-    EXPECT_TRUE(session_->Cursor().visible);
-  }
+  void ExpectEnd(const ExitResult& result) { ExpectCleanEnd(*session_, result); }
 
   void ExpectCursorAt(int row, int column) {
     CursorInfo cursor = session_->Cursor();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "clean_end.h"
 #include "kit/temp_folder.h"
 #include "pty_session.h"
 
@@ -30,11 +31,7 @@ class ConsoleE2eTest : public ::testing::Test {
 
   // The program ended with `status` and left the terminal's modes as found.
   void ExpectCleanEnd(int status) {
-    EXPECT_EQ(session_.WaitExit(), ExitResult::Exited(status))
-        << session_.ScreenText();
-    std::string difference;
-    EXPECT_TRUE(session_.TermiosRestored(&difference)) << difference;
-    EXPECT_TRUE(session_.Cursor().visible);
+    tolvan::ExpectCleanEnd(session_, ExitResult::Exited(status));
     EXPECT_EQ(session_.Cursor().shape, CursorInfo::Shape::kBlock)
         << "the shape the terminal had at start";
   }

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "clean_end.h"
 #include "kit/temp_folder.h"
 #include "pty_session.h"
 
@@ -140,12 +141,7 @@ class EdgesE2eTest : public ::testing::Test {
     return false;
   }
 
-  void ExpectEnd(PtySession& session, ExitResult status) {
-    EXPECT_EQ(session.WaitExit(), status) << session.ScreenText();
-    std::string difference;
-    EXPECT_TRUE(session.TermiosRestored(&difference)) << difference;
-    EXPECT_TRUE(session.Cursor().visible);
-  }
+  void ExpectEnd(PtySession& session, ExitResult status) { ExpectCleanEnd(session, status); }
 
   const TempFolder scratch_{"tolvan-edges"};
   const fs::path folder_ = scratch_.path();

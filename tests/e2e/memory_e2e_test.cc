@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "clean_end.h"
 #include "kit/temp_folder.h"
 #include "pty_session.h"
 
@@ -66,10 +67,7 @@ class HostileIndexTest : public ::testing::Test {
   }
 
   void ExpectCleanEnd(ExitResult status, int timeoutMs) {
-    EXPECT_EQ(session_->WaitExit(timeoutMs), status) << session_->ScreenText();
-    std::string difference;
-    EXPECT_TRUE(session_->TermiosRestored(&difference)) << difference;
-    EXPECT_TRUE(session_->Cursor().visible);
+    tolvan::ExpectCleanEnd(*session_, status, timeoutMs);
   }
 
   // Peak resident set of a whole run with default answers, in KiB.

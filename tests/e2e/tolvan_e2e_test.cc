@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "clean_end.h"
 #include "kit/temp_folder.h"
 #include "pty_session.h"
 
@@ -111,13 +112,7 @@ class TolvanE2eTest : public ::testing::Test {
   }
 
   void ExpectCleanEnd(int status) { ExpectCleanEnd(ExitResult::Exited(status)); }
-  void ExpectCleanEnd(ExitResult status) {
-    EXPECT_EQ(session_->WaitExit(), status)
-        << session_->ScreenText();
-    std::string difference;
-    EXPECT_TRUE(session_->TermiosRestored(&difference)) << difference;
-    EXPECT_TRUE(session_->Cursor().visible);
-  }
+  void ExpectCleanEnd(ExitResult status) { tolvan::ExpectCleanEnd(*session_, status); }
 
   void ExpectBlankRows(int first, int last) {
     for (int row = first; row <= last; ++row) {
