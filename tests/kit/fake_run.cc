@@ -27,8 +27,9 @@ Key RunKeys::ReadKey() {
 }
 
 HostRun::HostRun(Host& host, bool atTerminal)
-    : bothTerminals(atTerminal), channels(host),
-      input(screen, keys, AnswerHooks{atTerminal, [this] { ++pauses; }}) {
+    : channels(host),
+      // The final wait's half-second pause is not waited out.
+      input(screen, keys, AnswerHooks{atTerminal, [] {}}) {
   keys.onWait = [this] {
     waits.push_back(Rows());
     openAtWaits.push_back(OpenChannels());

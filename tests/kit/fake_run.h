@@ -88,7 +88,6 @@ class HostRun {
   /// The channels open now, in ascending order.
   std::vector<int> OpenChannels() const;
 
-  const bool bothTerminals;
   FakeTerminal terminal;
   Screen screen{terminal};
   RunKeys keys;
@@ -98,8 +97,6 @@ class HostRun {
   std::vector<ScreenRows> waits;
   /// The channels open at each wait, in order.
   std::vector<std::vector<int>> openAtWaits;
-  /// Calls of the half-second pause of the final wait.
-  int pauses = 0;
 };
 
 /// The in-memory host of a FakeRun, built before the run's channels.
