@@ -7,8 +7,12 @@ times. tolvan runs in a pseudo-terminal of 80x25 that this script drains
 without interpreting it (it only answers the start-up position query, as any
 terminal does), with the thirteen Returns of a default run piped to its
 standard input. Each run is timed from its start to its end, this script's
-own work outside the run not counted. Prints each run's times, the medians
-and the median of the ratios pair by pair.
+own work outside the run not counted. Both programs are started the same
+way, in a session of their own with a step in the child before the program
+starts (for tolvan, taking the terminal as its controlling terminal), so
+that the start costs the two alike: that step alone makes Python fork
+instead of spawning, which costs over a millisecond. Prints each run's
+times, the medians and the median of the ratios pair by pair.
 
     bench/whole_run.py build/tolvan build/tolvan_bench [ROUNDS]
 """
@@ -90,8 +94,12 @@ def run_tolvan(tolvan, drive, workdir):
 
 
 def run_dd(index, copy):
+    def nothing_to_take():
+        pass
+
     return timed(["dd", f"if={index}", f"of={copy}", "bs=512"],
-                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                 start_new_session=True, preexec_fn=nothing_to_take)
 
 
 def main():

@@ -149,7 +149,7 @@ class Conversion {
     }
   }
 
-  void Write(std::string_view text) {
+  [[gnu::always_inline]] void Write(std::string_view text) {
     channels_.WriteLine(kOutputChannel, text);
   }
 

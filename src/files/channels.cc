@@ -10,7 +10,7 @@
 #include <optional>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "base/failure.h"
@@ -27,44 +27,96 @@ using line_marks::kEndOfFile;
 using line_marks::kLf;
 using line_marks::kNoLimit;
 constexpr char kBlank = ' ';
-constexpr std::size_t kBlockWords = line_marks::kBlock / line_marks::kBits;
 // blankRun's value before it is first needed.
 constexpr std::size_t kRunNotCounted = static_cast<std::size_t>(-1);
 
-// Marks among the first `fill` bytes of `block` the bytes at or below 26,
-// which include all that ReadLine looks at one by one (CR, LF, NUL and 26);
-// every other byte is copied in runs. The marks past `fill` mean nothing.
-// Sixteen bytes at a time where the processor allows.
-void MarkLineBytes(const char* block, std::size_t fill,
-                   line_marks::Marks& marks) {
-#if defined(__SSE2__)
-  const __m128i highest = _mm_set1_epi8(kEndOfFile);
-  // The block holds 512 bytes whatever `fill`, so every load lies inside.
-  const auto lowBytes = [&](std::size_t at) {
-    const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes))));
-  };
-  for (std::size_t word = 0; word < kBlockWords; ++word) {
-    const std::size_t at = word * line_marks::kBits;
-    marks[word] = at < fill ? lowBytes(at) | lowBytes(at + 16) << 16 |
-                                  lowBytes(at + 32) << 32 |
-                                  lowBytes(at + 48) << 48
-                            : 0;
-  }
-#else
+using line_marks::MarkFunction;
+
+std::size_t WordsOf(std::size_t fill) {
+  return (fill + line_marks::kBits - 1) / line_marks::kBits;
+}
+
+void MarkBytewise(const char* buffer, std::size_t fill,
+                  line_marks::Marks& marks) {
   marks.fill(0);
   for (std::size_t i = 0; i < fill; ++i) {
-    if (static_cast<unsigned char>(block[i]) <= kEndOfFile) {
+    if (static_cast<unsigned char>(buffer[i]) <= kEndOfFile) {
       marks[i / line_marks::kBits] |= std::uint64_t{1}
                                       << (i % line_marks::kBits);
     }
   }
-#endif
 }
 
+#if defined(__SSE2__)
+// A byte is at or below 26 when the smaller of it and 26 is itself.
+std::uint64_t LowBytes16(const char* at) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(kEndOfFile)), bytes)));
+}
+
+void MarkSse2(const char* buffer, std::size_t fill, line_marks::Marks& marks) {
+  const std::size_t words = WordsOf(fill);
+  for (std::size_t word = 0; word < words; ++word) {
+    const char* at = buffer + word * line_marks::kBits;
+    marks[word] = LowBytes16(at) | LowBytes16(at + 16) << 16 |
+                  LowBytes16(at + 32) << 32 | LowBytes16(at + 48) << 48;
+  }
+}
+
+[[gnu::target("avx2")]] std::uint64_t LowBytes32(const char* at) {
+  const __m256i bytes =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+      _mm256_min_epu8(bytes, _mm256_set1_epi8(kEndOfFile)), bytes)));
+}
+
+[[gnu::target("avx2")]] void MarkAvx2(const char* buffer, std::size_t fill,
+                                      line_marks::Marks& marks) {
+  const std::size_t words = WordsOf(fill);
+  for (std::size_t word = 0; word < words; ++word) {
+    const char* at = buffer + word * line_marks::kBits;
+    marks[word] = LowBytes32(at) | LowBytes32(at + 32) << 32;
+  }
+}
+
+[[gnu::target("avx512bw")]] void MarkAvx512(const char* buffer,
+                                            std::size_t fill,
+                                            line_marks::Marks& marks) {
+  const __m512i highest = _mm512_set1_epi8(kEndOfFile);
+  const std::size_t words = WordsOf(fill);
+  for (std::size_t word = 0; word < words; ++word) {
+    marks[word] = _mm512_cmple_epu8_mask(
+        _mm512_loadu_si512(buffer + word * line_marks::kBits), highest);
+  }
+}
+#endif
+
+std::vector<MarkFunction> Markings() {
+  std::vector<MarkFunction> markings{MarkBytewise};
+#if defined(__SSE2__)
+  __builtin_cpu_init();
+  markings.push_back(MarkSse2);
+  if (__builtin_cpu_supports("avx2")) markings.push_back(MarkAvx2);
+  if (__builtin_cpu_supports("avx512bw")) markings.push_back(MarkAvx512);
+#endif
+  return markings;
+}
+
+// Chosen once, before main.
+const MarkFunction kMarkLineBytes = Markings().back();
+
 }  // namespace
+
+namespace line_marks {
+
+void MarkLineBytes(const char* buffer, std::size_t fill, Marks& marks) {
+  kMarkLineBytes(buffer, fill, marks);
+}
+
+std::vector<MarkFunction> MarkingsHere() { return Markings(); }
+
+}  // namespace line_marks
 
 Channels::Channels(Host& host) : host_(host) {}
 
@@ -132,28 +184,51 @@ void Channels::SetReadHook(int channel, std::function<void()> hook) {
   c->readHook = std::move(hook);
 }
 
+std::size_t Channels::ReadBlock(Channel& c, std::size_t at) {
+  c.position = 0;
+  c.fill = 0;
+  if (c.readHook) c.readHook();
+  try {
+    return c.file->Read(c.buffer + at, kBlockSize);
+  } catch (const HostRefusal& refusal) {
+    EndIfInterrupted(refusal);
+    Raise(ReadFailure(refusal.kind()));
+  }
+}
+
 bool Channels::HasByte(Channel& c) {
   if (c.position == c.fill) {
     if (c.atEnd) return false;
-    if (c.readHook) c.readHook();
-    std::size_t got;
-    try {
-      got = c.file->Read(c.buffer, kBlockSize);
-    } catch (const HostRefusal& refusal) {
-      EndIfInterrupted(refusal);
-      Raise(ReadFailure(refusal.kind()));
-    }
-    c.position = 0;
+    const std::size_t got = ReadBlock(c, 0);
     c.fill = got;
     if (got == 0) {
       c.atEnd = true;
       return false;
     }
-    MarkLineBytes(c.buffer, got, c.marks);
+    line_marks::MarkLineBytes(c.buffer, got, c.marks);
   }
   if (c.buffer[c.position] == kEndOfFile) {
     c.atEnd = true;
     c.position = c.fill;
+    return false;
+  }
+  return true;
+}
+
+bool Channels::CarryLine(Channel& c) {
+  const std::size_t rest = c.fill - c.position;
+  if (c.dropLf || c.atEnd || rest > line_marks::kCarried) return false;
+  const std::size_t stop =
+      line_marks::Next(c.buffer, c.marks, c.position, c.fill);
+  if (stop != c.fill && (stop + 1 != c.fill || c.buffer[stop] != kCr)) {
+    return false;
+  }
+  std::memmove(c.buffer, c.buffer + c.position, rest);
+  const std::size_t got = ReadBlock(c, rest);
+  c.fill = rest + got;
+  line_marks::MarkLineBytes(c.buffer, c.fill, c.marks);
+  if (got == 0) {
+    c.atEnd = true;
     return false;
   }
   return true;
@@ -195,6 +270,9 @@ void Channels::ReadAnyLine(int channel, InputLine& line) {
   if (!found) Raise(FailureCode::kBadFileNameOrNumber);
   Channel& c = *found;
   if (c.forOutput) Raise(FailureCode::kInputPastEndOfFile);
+  // Most lines that the block leaves unfinished are taken where they lie,
+  // their start carried to the front of the buffer.
+  if (CarryLine(c) && TakeInBlock(c, c.position, line)) return;
   if (c.dropLf) {
     if (HasByte(c) && c.buffer[c.position] == kLf) ++c.position;
     c.dropLf = false;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/failure.h"
 #include "files/host.h"
@@ -32,10 +33,25 @@ inline constexpr char kLf = 10;
 inline constexpr char kEndOfFile = 26;
 inline constexpr int kNoLimit = 255;
 inline constexpr std::size_t kBlock = 512;
+// A block read ahead, and before it room for the start of a line that the
+// block before left unfinished, so that the line lies in one piece.
+inline constexpr std::size_t kCarried = kBlock;
+inline constexpr std::size_t kBuffer = kCarried + kBlock;
 inline constexpr std::size_t kBits = 64;
-// One bit for each byte of a block, set for the bytes at or below 26, and
-// two words that stay clear, so that the words after any word can be read.
-using Marks = std::array<std::uint64_t, kBlock / kBits + 2>;
+inline constexpr std::size_t kWords = kBuffer / kBits;
+// One bit for each byte of the buffer, set for the bytes at or below 26, and
+// two words more, so that the words after any word can be read.
+using Marks = std::array<std::uint64_t, kWords + 2>;
+
+// Marks the bytes at or below 26 among the first `fill` bytes of `buffer`, in
+// whole words (the marks past `fill` mean nothing), as fast as this processor
+// allows.
+void MarkLineBytes(const char* buffer, std::size_t fill, Marks& marks);
+// Each way of marking that this processor can run, fastest last, for the
+// tests that compare them.
+using MarkFunction = void (*)(const char* buffer, std::size_t fill,
+                              Marks& marks);
+std::vector<MarkFunction> MarkingsHere();
 
 inline bool IsLineByte(char c) {
   return c == kCr || c == kLf || c == '\0' || c == kEndOfFile;
@@ -65,7 +81,7 @@ inline std::size_t Next(const char* block, const Marks& marks,
   }
   for (;;) {
     while (bits == 0) {
-      if (++word == kBlock / kBits) return fill;
+      if (++word == kWords) return fill;
       bits = marks[word];
     }
     const std::size_t at =
@@ -189,7 +205,9 @@ class Channels {
     // The host file opened, when the host could tell it.
     std::optional<FileIdentity> identity;
     std::function<void()> readHook;
-    char buffer[kBlockSize];
+    // Output fills the first kBlockSize bytes. Input: the bytes read lie from
+    // 0 to `fill`, which passes kBlockSize only after a carried line start.
+    char buffer[line_marks::kBuffer];
     // Input: where in the buffer the bytes ReadLine looks at lie.
     line_marks::Marks marks{};
     std::size_t fill = 0;
@@ -234,6 +252,15 @@ class Channels {
   [[gnu::noinline]] void WriteAnyLine(int channel, std::string_view text);
   // False at end of file; reads the next block when the buffer is used up.
   bool HasByte(Channel& c);
+  // For a line that the block read ahead leaves unfinished, with no byte
+  // looked at on its own in it but a CR at its very end: moves its start to
+  // the front of the buffer and reads the next block after it. False, with
+  // nothing changed, where that does not apply; false also at end of file,
+  // the start of the line moved.
+  bool CarryLine(Channel& c);
+  // Reads the next block to `at`: the read hook, then the file's read.
+  // Whatever either throws leaves the buffer used up.
+  std::size_t ReadBlock(Channel& c, std::size_t at);
   // Adds bytes of a line to line.storage within its bounds; `blankRun`
   // counts the blanks that end it once it is past line.blankRunKept.
   static void Keep(InputLine& line, std::size_t& blankRun, const char* from,

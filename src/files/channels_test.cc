@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,80 @@ TEST_F(ChannelsTest, ReadsAheadInBlocks) {
   EXPECT_EQ(host_.readSizes(), (std::vector<std::size_t>{512}));
   EXPECT_EQ(Read(2), Line(2000));
   for (std::size_t size : host_.readSizes()) EXPECT_EQ(size, 512u);
+}
+
+// A line that a block leaves unfinished is moved to the front of the buffer
+// with the next block read after it: the rules stay those of any line.
+TEST_F(ChannelsTest, LinesAcrossBlocks) {
+  const std::string first = Line(508) + "\r\n";  // 510 bytes
+  struct Case {
+    std::string file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {first + "ST" + "ART\r\nNEXT\r\n", {"START", "NEXT"}},
+      // The CR ends the first block, its LF starts the second.
+      {first + "A\r" + "\nB\r\n", {"A", "B"}},
+      {first + "A\r" + "\rB", {"A", "", "B"}},
+      // An LF before the CR makes it data.
+      {first + "A\n" + "\r\r\n", {"A\n\r"}},
+      {first + "ST" + "ART", {"START"}},
+      {first + "ST" + "AR\x1aT\r\n", {"STAR"}},
+      {first + "ST" + "A" + std::string(1, '\0') + "RT\r\n", {"START"}},
+      {first + "ST" + Line(1000) + "\r\nB\r\n", {"ST" + Line(1000), "B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.substr(first.size()));
+    host_.PutFile("C:\\IN.TXT", c.file);
+    channels_.OpenInput(2, "C:\\IN.TXT");
+    EXPECT_EQ(Read(2), Line(508));
+    for (const std::string& line : c.lines) EXPECT_EQ(Read(2), line);
+    EXPECT_EQ(FailureNumber([&] { Read(2); }), 62);
+    channels_.CloseChannels({2});
+  }
+}
+
+// A refused read loses the start of the line that waited for it, as it
+// loses the bytes of any line gathered so far.
+TEST_F(ChannelsTest, RefusedReadLosesTheUnfinishedLine) {
+  host_.PutFile("C:\\IN.TXT", Line(508) + "\r\nST" + "ART\r\nNEXT\r\n");
+  channels_.OpenInput(2, "C:\\IN.TXT");
+  EXPECT_EQ(Read(2), Line(508));
+  host_.RefuseNextRead(Refusal::kOther);
+  EXPECT_EQ(FailureNumber([&] { Read(2); }), 75);
+  EXPECT_EQ(Read(2), "ART");
+  EXPECT_EQ(Read(2), "NEXT");
+}
+
+// Every way of marking this processor runs marks what the plain one marks,
+// for any fill of the buffer.
+TEST(LineMarksTest, MarkingsAgree) {
+  std::vector<line_marks::MarkFunction> markings = line_marks::MarkingsHere();
+  ASSERT_FALSE(markings.empty());
+  std::uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  char buffer[line_marks::kBuffer];
+  for (int round = 0; round < 200; ++round) {
+    for (char& byte : buffer) {
+      // Mostly text, often a byte at or near 26, now and then a high one.
+      const std::uint32_t r = next() >> 16;
+      byte = static_cast<char>(r % 4 == 0 ? r % 32 : r % 9 == 0 ? 128 + r % 128
+                                                                 : 32 + r % 96);
+    }
+    const std::size_t fill = next() >> 16 & (line_marks::kBuffer - 1);
+    line_marks::Marks expected{};
+    markings.front()(buffer, fill, expected);
+    for (const line_marks::MarkFunction mark : markings) {
+      line_marks::Marks marks;
+      marks.fill(~std::uint64_t{0});
+      mark(buffer, fill, marks);
+      for (std::size_t i = 0; i < fill; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << (i % line_marks::kBits);
+        ASSERT_EQ(marks[i / line_marks::kBits] & bit,
+                  expected[i / line_marks::kBits] & bit)
+            << "byte " << i << " of " << fill;
+      }
+    }
+  }
 }
 
 TEST_F(ChannelsTest, RefusedReadKeepsChannelOpen) {
