@@ -245,19 +245,14 @@ class Conversion {
     if (text.starts_with("| ")) {
       entryDescription_.Append(text.substr(1));
     } else {
-      // The blank and the text are added together or not at all.
-      if (entryDescription_.size() + 1 + text.size() > kMaxTextLength) {
-        Raise(FailureCode::kIllegalFunctionCall);
-      }
-      entryDescription_.Append(" ");
-      entryDescription_.Append(text);
+      entryDescription_.AppendAfterBlank(text);
     }
   }
 
   void WritePending() {
     if (!pending_) return;
-    Write(entryDescription_.view());
-    Write(entryName_.view());
+    channels_.WriteLines(kOutputChannel, entryDescription_.view(),
+                         entryName_.view());
     ++counters_.fileEntries;
     counters_.linesWritten += 2;
     pending_ = false;

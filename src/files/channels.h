@@ -175,6 +175,9 @@ class Channels {
   /// file), 70 or 75 (write refused: channel stays open). After 61, 70 or 75
   /// the bytes of that buffer and the rest of the text are lost.
   void WriteLine(int channel, std::string_view text);
+  /// Writes `first` and `second` as WriteLine writes one and then the other.
+  void WriteLines(int channel, std::string_view first,
+                  std::string_view second);
   /// Closes the listed channels that are open, last entry first, writing
   /// buffered output; entries that are not open are skipped. A failure (61,
   /// 70, 75) still releases that channel and leaves the entries not yet
@@ -341,6 +344,27 @@ inline Channels::LineRun Channels::Lines(int channel) {
     return;
   }
   WriteAnyLine(channel, text);
+}
+
+[[gnu::always_inline]] inline void Channels::WriteLines(
+    int channel, std::string_view first, std::string_view second) {
+  Channel* c = Find(channel);
+  if (c && c->forOutput && c->column == 0 &&
+      c->fill + first.size() + second.size() + 4 < kBlockSize) {
+    char* to = c->buffer + c->fill;
+    CopyBytes(to, first.data(), first.size());
+    to += first.size();
+    to[0] = '\r';
+    to[1] = '\n';
+    CopyBytes(to + 2, second.data(), second.size());
+    to += 2 + second.size();
+    to[0] = '\r';
+    to[1] = '\n';
+    c->fill += first.size() + second.size() + 4;
+    return;
+  }
+  WriteLine(channel, first);
+  WriteLine(channel, second);
 }
 
 }  // namespace tolvan

@@ -386,6 +386,32 @@ TEST_F(ChannelsTest, WritesWholeBlocksUntilClosed) {
   channels_.OpenOutput(3, "OUT.DIR");  // the number is free again
 }
 
+// Two lines written together land as the two written one after the other,
+// wherever the block stands and whatever their lengths.
+TEST_F(ChannelsTest, TwoLinesAtOnceAsOneAfterTheOther) {
+  for (const int before : {0, 100, 400, 505, 508, 509, 510}) {
+    for (const auto& [first, second] :
+         {std::pair{0, 0}, std::pair{1, 2}, std::pair{80, 23},
+          std::pair{600, 5}, std::pair{3, 1200}}) {
+      SCOPED_TRACE(testing::Message() << before << " " << first << " "
+                                      << second);
+      for (const char* name : {"C:\\ONE.DIR", "C:\\TWO.DIR"}) {
+        channels_.OpenOutput(3, name);
+        channels_.WriteLine(3, Line(before));
+        if (name[3] == 'O') {
+          channels_.WriteLine(3, Line(first, 'a'));
+          channels_.WriteLine(3, Line(second, 'b'));
+        } else {
+          channels_.WriteLines(3, Line(first, 'a'), Line(second, 'b'));
+        }
+        channels_.WriteLine(3, "end");
+        channels_.CloseChannels({3});
+      }
+      EXPECT_EQ(host_.FileBytes("C:\\TWO.DIR"), host_.FileBytes("C:\\ONE.DIR"));
+    }
+  }
+}
+
 TEST_F(ChannelsTest, FullMediumFailsTheWriteThatFillsABlock) {
   host_.SetFreeSpace(700);
   channels_.OpenOutput(3, "OUT.DIR");

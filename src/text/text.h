@@ -86,6 +86,14 @@ class TextBuffer {
     CopyBytes(bytes_.get() + size_, piece.data(), piece.size());
     size_ += piece.size();
   }
+  /// Appends a blank and `piece` together: raises 5, the text unchanged,
+  /// when the two would exceed kMaxTextLength bytes.
+  void AppendAfterBlank(std::string_view piece) {
+    if (piece.size() >= kMaxTextLength - size_) RaiseTooLong();
+    bytes_[size_] = ' ';
+    CopyBytes(bytes_.get() + size_ + 1, piece.data(), piece.size());
+    size_ += piece.size() + 1;
+  }
 
  private:
   [[noreturn]] static void RaiseTooLong();
