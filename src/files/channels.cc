@@ -218,8 +218,11 @@ bool Channels::HasByte(Channel& c) {
 bool Channels::CarryLine(Channel& c) {
   const std::size_t rest = c.fill - c.position;
   if (c.dropLf || c.atEnd || rest > line_marks::kCarried) return false;
+  // Next takes a position below fill; with no byte left, the next line
+  // starts in the next block.
   const std::size_t stop =
-      line_marks::Next(c.buffer, c.marks, c.position, c.fill);
+      rest == 0 ? c.fill
+                : line_marks::Next(c.buffer, c.marks, c.position, c.fill);
   if (stop != c.fill && (stop + 1 != c.fill || c.buffer[stop] != kCr)) {
     return false;
   }
