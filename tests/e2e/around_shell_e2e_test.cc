@@ -153,7 +153,7 @@ TEST_F(AroundShellE2eTest, NarrowWindowShowsWhatFitsAndTheNotice) {
 
 // The end of the piped answers and a signal woken up together: the end is
 // 62 (the unhandled report, 255) and not a wait that never ends; when the
-// signal is a termination, the termination decides (128 + n).
+// signal is a termination, the termination decides (the run ends by it).
 TEST_F(AroundShellE2eTest, EndOfPipedAnswersWithASignal) {
   struct Case {
     const char* name;

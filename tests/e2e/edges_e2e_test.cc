@@ -100,17 +100,11 @@ class StallingWriter {
   std::thread thread_;
 };
 
-// Each test gets "cd" as drive F: and "run" as the working directory (drive
-// C:, where F.DIR is written).
+// Each test gets its own run folders.
 class EdgesE2eTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::create_directory(cd());
-    fs::create_directory(run());
-  }
-
-  fs::path cd() const { return folder_ / "cd"; }
-  fs::path run() const { return folder_ / "run"; }
+  fs::path cd() const { return folders_.cd(); }
+  fs::path run() const { return folders_.run(); }
   std::string Output() const { return FileBytes(run() / "F.DIR"); }
 
   bool Start(PtySession& session, std::optional<std::string> answers,
@@ -134,17 +128,9 @@ class EdgesE2eTest : public ::testing::Test {
     }
   }
 
-  bool AnyRowHas(PtySession& session, const std::string& text) {
-    for (int row = 1; row <= 25; ++row) {
-      if (session.RowText(row).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
   void ExpectEnd(PtySession& session, ExitResult status) { ExpectCleanEnd(session, status); }
 
-  const TempFolder scratch_{"tolvan-edges"};
-  const fs::path folder_ = scratch_.path();
+  const RunFolders folders_{"tolvan-edges"};
 };
 
 // Every signal that would end the process ends a run whose index read waits
@@ -215,7 +201,7 @@ TEST_F(EdgesE2eTest, PipeWithNoWriterYetIsWaitedFor) {
   ASSERT_TRUE(session.WaitForText(9, "Line: 0")) << session.ScreenText();
   session.Pump(500);
   ASSERT_TRUE(session.Running()) << session.ScreenText();
-  EXPECT_FALSE(AnyRowHas(session, "Finished")) << session.ScreenText();
+  EXPECT_FALSE(session.AnyRowHas("Finished")) << session.ScreenText();
 
   writer.Send(SampleIndex());
   writer.Finish();
@@ -236,15 +222,15 @@ TEST_F(EdgesE2eTest, SecondRunOnAFileBeingWrittenIsRefused) {
   }
   const std::string expected = Output();
   ASSERT_GT(expected.size(), 1000u);
-  fs::create_directory(folder_ / "cd2");
-  std::ofstream(folder_ / "cd2" / "00_INDEX.TXT", std::ios::binary) << SampleIndex();
+  fs::create_directory(folders_.path() / "cd2");
+  std::ofstream(folders_.path() / "cd2" / "00_INDEX.TXT", std::ios::binary) << SampleIndex();
   struct Case {
     const char* name;
     std::vector<std::string> answers;
     fs::path drive;
     int number;
   } cases[] = {
-      {"the same import file", {}, folder_ / "cd2", 67},
+      {"the same import file", {}, folders_.path() / "cd2", 67},
       // Drive F: is the first run's folder; the output goes elsewhere.
       {"the import file as the index",
        {"", "F:\\F.DIR", "", "", "", "", "", "", "", "", "B.DIR"}, run(), 70},
@@ -283,7 +269,7 @@ TEST_F(EdgesE2eTest, ExitStatusTellsTheFailureShown) {
     PtySession session;
     ASSERT_TRUE(Start(session, Returns(14), cd()));
     ExpectEnd(session, ExitResult::Exited(53));
-    EXPECT_TRUE(AnyRowHas(session, "Input past end of file")) << session.ScreenText();
+    EXPECT_TRUE(session.AnyRowHas("Input past end of file")) << session.ScreenText();
   }
   // Ctrl-C at the pause after "Error 76" keeps 76.
   {
@@ -318,8 +304,8 @@ TEST_F(EdgesE2eTest, InterruptStopsAShellLoop) {
   ASSERT_TRUE(session.WaitForText(8, "? [")) << session.ScreenText();
   session.KillForeground(SIGINT);
   ExpectEnd(session, ExitResult::Signal(SIGINT));
-  EXPECT_FALSE(AnyRowHas(session, "ended")) << session.ScreenText();
-  EXPECT_FALSE(AnyRowHas(session, "looped")) << session.ScreenText();
+  EXPECT_FALSE(session.AnyRowHas("ended")) << session.ScreenText();
+  EXPECT_FALSE(session.AnyRowHas("looped")) << session.ScreenText();
 }
 
 }  // namespace

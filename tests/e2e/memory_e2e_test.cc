@@ -43,17 +43,11 @@ std::string DefaultAnswers() {
   return answers;
 }
 
-// Each test gets a folder with "cd" as drive F: and "run" as the working
-// directory (drive C:, where F.DIR is written).
+// Each test gets its own run folders.
 class HostileIndexTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::create_directory(cd());
-    fs::create_directory(run());
-  }
-
-  fs::path cd() const { return folder_ / "cd"; }
-  fs::path run() const { return folder_ / "run"; }
+  fs::path cd() const { return folders_.cd(); }
+  fs::path run() const { return folders_.run(); }
 
   bool Start(std::optional<std::string> answers,
              std::vector<std::string> argv = {kProgram},
@@ -78,8 +72,7 @@ class HostileIndexTest : public ::testing::Test {
     return session_->ChildUsage() ? session_->ChildUsage()->ru_maxrss : -1;
   }
 
-  const TempFolder scratch_{"tolvan-memory"};
-  const fs::path folder_ = scratch_.path();
+  const RunFolders folders_{"tolvan-memory"};
   std::unique_ptr<PtySession> session_ = std::make_unique<PtySession>();
 };
 

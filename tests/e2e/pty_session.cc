@@ -411,6 +411,13 @@ std::string PtySession::RowText(int row) const {
   return out;
 }
 
+bool PtySession::AnyRowHas(std::string_view text) const {
+  for (int row = 1; row <= rows_; ++row) {
+    if (RowText(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 std::string PtySession::ScreenText() const {
   std::ostringstream out;
   for (int row = 1; row <= rows_; ++row) {

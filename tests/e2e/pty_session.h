@@ -96,6 +96,8 @@ class PtySession {
 
   /// The row's cells as UTF-8, trailing blanks removed. Rows 1-based.
   std::string RowText(int row) const;
+  /// Whether any row holds `text`.
+  bool AnyRowHas(std::string_view text) const;
   /// Every row, numbered, for failure messages.
   std::string ScreenText() const;
   /// The character in a cell (U+0020 for an empty one).

@@ -45,12 +45,7 @@ class ShellE2eTest : public ::testing::Test {
     return options;
   }
 
-  bool AnyRowHas(std::string_view text) {
-    for (int row = 1; row <= 25; ++row) {
-      if (session_->RowText(row).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool AnyRowHas(std::string_view text) { return session_->AnyRowHas(text); }
   bool WaitForAnyRow(std::string_view text) {
     return session_->WaitForScreen([&] { return AnyRowHas(text); });
   }

@@ -25,6 +25,11 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+RunFolders::RunFolders(std::string_view stem) : scratch_(stem) {
+  std::filesystem::create_directory(cd());
+  std::filesystem::create_directory(run());
+}
+
 std::string FileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

@@ -32,6 +32,21 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+/// A scratch folder holding the two folders of a whole run, both made:
+/// "cd", given to the run as drive F:, and "run", its working directory
+/// (drive C:, where F.DIR is written).
+class RunFolders {
+ public:
+  explicit RunFolders(std::string_view stem);
+
+  const std::filesystem::path& path() const { return scratch_.path(); }
+  std::filesystem::path cd() const { return scratch_ / "cd"; }
+  std::filesystem::path run() const { return scratch_ / "run"; }
+
+ private:
+  TempFolder scratch_;
+};
+
 /// Every byte of the file; "" when it cannot be read.
 std::string FileBytes(const std::filesystem::path& path);
 
