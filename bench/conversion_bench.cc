@@ -22,6 +22,7 @@
 #include "converter/conversion.h"
 #include "converter/settings.h"
 #include "files/channels.h"
+#include "files/memory_host.h"
 #include "files/posix_host.h"
 
 namespace tolvan {
@@ -163,6 +164,32 @@ Counters ConvertOnce() {
   channels.CloseChannels({2, 3});
   return counters;
 }
+
+// The conversion alone: the index read from memory and the import file
+// written to it, so that the time is the program's own work, without the
+// system's.
+Counters ConvertInMemory(MemoryHost& host) {
+  Channels channels(host);
+  channels.OpenInput(2, "C:\\INDEX.TXT");
+  channels.OpenOutput(3, "C:\\OUT.DIR");
+  Counters counters;
+  QuietNotice notice;
+  ConvertIndex(channels, Settings(), counters, notice);
+  channels.CloseChannels({2, 3});
+  return counters;
+}
+
+void BM_ConvertInMemory(benchmark::State& state) {
+  MemoryHost host;
+  host.PutFile("C:\\INDEX.TXT", FileBytes(Index().index()));
+  for (auto _ : state) benchmark::DoNotOptimize(ConvertInMemory(host));
+  if (host.FileBytes("C:\\OUT.DIR") != FileBytes(Index().expected())) {
+    state.SkipWithError("conversion output differs from the expected output");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          Index().bytes());
+}
+BENCHMARK(BM_ConvertInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void CopyOnce() {
   const int in = ::open(Index().index().c_str(), O_RDONLY);
