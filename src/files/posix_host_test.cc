@@ -125,6 +125,37 @@ TEST_F(PosixHostTest, LastWriteOfOneByteReachesTheFile) {
   EXPECT_EQ(Get("OUT.DIR"), std::string(1021, 'x') + "\r\n\r\n");
 }
 
+// A long file is read ahead once it has been read in blocks for a while; a
+// read of another size takes up from where the reader stands, and reading
+// ahead starts again after it. Closing in the middle ends the thread.
+TEST_F(PosixHostTest, LongFileReadsWholeWhateverTheReadSizes) {
+  std::string bytes(300'000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>(i % 253);
+  }
+  Put("LONG.TXT", bytes);
+  PosixHost host = Host();
+  for (const int sizeChangesAt : {40, 2000}) {
+    SCOPED_TRACE(sizeChangesAt);
+    std::unique_ptr<HostFile> file = host.OpenForReading("C:\\LONG.TXT");
+    std::string got;
+    char block[512];
+    for (int read = 0;; ++read) {
+      const std::size_t size = read == sizeChangesAt ? 100 : 512;
+      const std::size_t n = file->Read(block, size);
+      if (n == 0) break;
+      got.append(block, n);
+    }
+    EXPECT_TRUE(got == bytes) << got.size();
+    file->Close();
+  }
+  std::unique_ptr<HostFile> file = host.OpenForReading("C:\\LONG.TXT");
+  char block[512];
+  for (int read = 0; read < 100; ++read) ASSERT_EQ(file->Read(block, 512), 512u);
+  EXPECT_EQ(std::string(block, 512), bytes.substr(99 * 512, 512));
+  file->Close();
+}
+
 TEST_F(PosixHostTest, ReadingLeavesTheIndexAccessTimeAlone) {
   Put("INDEX.TXT", "line\r\n");
   // Older than the file's change: any read through the atime rules would
