@@ -15,8 +15,11 @@ namespace {
 constexpr std::size_t kStackSize = 64 * 1024;
 // How long the caller looks for a block that is about to be read before it
 // sleeps for it: a read from the system's cache takes about a microsecond,
-// and going to sleep and being woken costs more than that.
+// and going to sleep and being woken costs more than that. Once a block has
+// been slept for (the file comes from a disk), the caller sleeps at once
+// until a block is there again on its first look.
 constexpr int kSpins = 2000;
+constexpr int kSpinsAfterSleeping = 1;
 
 inline void SpinPause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -105,11 +108,13 @@ void ReadAhead::ReadBlocks() {
 ssize_t ReadAhead::Take(char* buffer, int& error) {
   const std::uint32_t taken = blocksTaken_.load(std::memory_order_relaxed);
   if (readSeen_ == taken) {
-    for (int spin = 0; spin < kSpins; ++spin) {
+    const int spins = slept_ ? kSpinsAfterSleeping : kSpins;
+    for (int spin = 0; spin < spins; ++spin) {
       readSeen_ = blocksRead_.load(std::memory_order_acquire);
       if (readSeen_ != taken) break;
       SpinPause();
     }
+    slept_ = readSeen_ == taken;
   }
   if (readSeen_ == taken) {
     std::unique_lock<std::mutex> lock(mutex_);

@@ -93,6 +93,7 @@ class ReadAhead {
   std::condition_variable blockRead_;
   // The caller's side.
   alignas(kLine) std::uint32_t readSeen_ = 0;
+  bool slept_ = false;
   pthread_t thread_{};
   bool running_ = false;
   bool finished_ = false;
