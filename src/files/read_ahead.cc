@@ -133,6 +133,15 @@ ssize_t ReadAhead::Take(char* buffer, int& error) {
     finished_ = true;
   }
   blocksTaken_.store(taken + 1);
+  // The next block was read on another processor: it is fetched into this
+  // one's cache while the caller works on this block.
+  if (readSeen_ != taken + 1) {
+    const char* next =
+        reinterpret_cast<const char*>(&blocks_[(taken + 1) % kBlocks]);
+    for (std::size_t at = 0; at < sizeof(Block); at += kLine) {
+      __builtin_prefetch(next + at);
+    }
+  }
   // A thread that waits has stored its count.
   if (threadWaits_.load() && blocksRead_.load() - (taken + 1) <= kLowWater) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -63,7 +63,9 @@ class ReadAhead {
   std::size_t BlockSize() const { return blockSize_; }
 
  private:
-  struct Block {
+  static constexpr std::size_t kLine = 64;
+  // On cache lines of its own, so that the caller can fetch it whole ahead.
+  struct alignas(kLine) Block {
     char bytes[kLargestBlock];
     ssize_t got;
     int error;
@@ -80,7 +82,6 @@ class ReadAhead {
   // Counts of the blocks read and taken; block n lies at n % kBlocks. Each
   // side writes its own count, on a cache line of its own, and looks at the
   // other's only when its own copy of it says that it must wait.
-  static constexpr std::size_t kLine = 64;
   alignas(kLine) std::atomic<std::uint32_t> blocksRead_{0};
   alignas(kLine) std::atomic<std::uint32_t> blocksTaken_{0};
   // Set under mutex_ by who waits on it: the thread for room, the caller
