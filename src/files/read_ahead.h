@@ -31,8 +31,8 @@ class ReadAhead {
   /// The read call; ::read but in the tests.
   using ReadCall = ssize_t (*)(int fd, void* buffer, std::size_t size);
   static constexpr std::size_t kBlocks = 256;
-  // A thread that has waited for room reads on once this many blocks are
-  // held or fewer.
+  /// A thread that has waited for room reads on once this many blocks are
+  /// held or fewer.
   static constexpr std::size_t kLowWater = kBlocks / 4;
   static constexpr std::size_t kLargestBlock = 512;
 
