@@ -14,14 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "kit/temp_folder.h"
+#include "program_paths.h"
 #include "pty_session.h"
 
 namespace tolvan {
 namespace {
 
-constexpr char kProgram[] = TOLVAN_BINARY_DIR "/tolvan";
-constexpr char kSampleDir[] = TOLVAN_SAMPLE_DIR;
-constexpr char kExpectedSample[] = TOLVAN_FIXTURE_DIR "/run/sample.DIR";
 constexpr char kTryHelp[] = "Try 'tolvan --help' for more information.\n";
 
 // Where the program's standard output goes.

@@ -9,14 +9,9 @@
 #include <fstream>
 
 #include "kit/temp_folder.h"
+#include "program_paths.h"
 
 namespace tolvan {
-namespace {
-
-constexpr char kProgram[] = TOLVAN_BINARY_DIR "/tolvan";
-constexpr char kSampleDir[] = TOLVAN_SAMPLE_DIR;
-
-}  // namespace
 
 Detached RunDetached(const std::string& folder, const DetachedOptions& options) {
   const std::string inPath = folder + "/answers.txt";

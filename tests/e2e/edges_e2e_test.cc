@@ -22,6 +22,7 @@
 
 #include "clean_end.h"
 #include "kit/temp_folder.h"
+#include "program_paths.h"
 #include "pty_session.h"
 
 namespace tolvan {
@@ -31,9 +32,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr char kProgram[] = TOLVAN_BINARY_DIR "/tolvan";
-constexpr char kSampleDir[] = TOLVAN_SAMPLE_DIR;
-constexpr char kExpectedSample[] = TOLVAN_FIXTURE_DIR "/run/sample.DIR";
 constexpr char kHeaderEnd[] = "PATH[0]: F:\\\r\n";
 constexpr char kPause[] = "Press <Return> when ready...";
 

@@ -20,6 +20,7 @@
 
 #include "clean_end.h"
 #include "kit/temp_folder.h"
+#include "program_paths.h"
 #include "pty_session.h"
 
 namespace tolvan {
@@ -28,9 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr char kProgram[] = TOLVAN_BINARY_DIR "/tolvan";
-constexpr char kSampleDir[] = TOLVAN_SAMPLE_DIR;
-constexpr char kExpectedSample[] = TOLVAN_FIXTURE_DIR "/run/sample.DIR";
 constexpr char kHeader[] =
     "#NAME: 1-12\r\n#SIZE: 14-22\r\n#CDROM: F\r\n"
     "#INIT: D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1\r\n#BASE: 2\r\n#AREA: A\r\n"

@@ -21,16 +21,14 @@
 
 #include "detached_run.h"
 #include "kit/temp_folder.h"
+#include "program_paths.h"
 #include "pty_session.h"
 
 namespace tolvan {
 namespace {
 
-constexpr char kProgram[] = TOLVAN_BINARY_DIR "/tolvan";
 constexpr char kDriver[] = TOLVAN_BINARY_DIR "/console_driver";
-constexpr char kSampleDir[] = TOLVAN_SAMPLE_DIR;
 constexpr char kSampleIndex[] = TOLVAN_SAMPLE_DIR "/00_Index.txt";
-constexpr char kExpectedSample[] = TOLVAN_FIXTURE_DIR "/run/sample.DIR";
 constexpr char kPause[] = "Press <Return> when ready...";
 constexpr char kFirstQuestion[] = "Enter CD-ROM drive letter? [F]?";
 constexpr char kPrompt[] = "shell>";

@@ -18,14 +18,12 @@
 
 #include "clean_end.h"
 #include "kit/temp_folder.h"
+#include "program_paths.h"
 #include "pty_session.h"
 
 namespace tolvan {
 namespace {
 
-constexpr char kProgram[] = TOLVAN_BINARY_DIR "/tolvan";
-constexpr char kSampleDir[] = TOLVAN_SAMPLE_DIR;
-constexpr char kExpectedSample[] = TOLVAN_FIXTURE_DIR "/run/sample.DIR";
 constexpr char kPause[] = "Press <Return> when ready...";
 constexpr int kQuestions = 11;
 

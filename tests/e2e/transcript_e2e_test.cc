@@ -13,14 +13,12 @@
 
 #include "detached_run.h"
 #include "kit/temp_folder.h"
+#include "program_paths.h"
 #include "pty_session.h"
 
 namespace tolvan {
 namespace {
 
-constexpr char kProgram[] = TOLVAN_BINARY_DIR "/tolvan";
-constexpr char kSampleDir[] = TOLVAN_SAMPLE_DIR;
-constexpr char kExpectedSample[] = TOLVAN_FIXTURE_DIR "/run/sample.DIR";
 constexpr char kExpectedTranscript[] = TOLVAN_FIXTURE_DIR "/run/sample.transcript";
 
 const char* const kQuestions[] = {

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "kit/temp_folder.h"
+#include "program_paths.h"
 #include "pty_session.h"
 
 namespace tolvan {
 namespace {
 
-constexpr char kProgram[] = TOLVAN_BINARY_DIR "/tolvan";
-constexpr char kSampleDir[] = TOLVAN_SAMPLE_DIR;
 constexpr char kPause[] = "Press <Return> when ready...";
 constexpr int kInitQuestion = 8;
 constexpr char kInitPrompt[] = "Enter INIT path? [D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1]? ";

@@ -1,0 +1,14 @@
+// Where the end-to-end tests find the built program, the bundled sample and
+// the sample's expected import file.
+#ifndef TOLVAN_TESTS_E2E_PROGRAM_PATHS_H_
+#define TOLVAN_TESTS_E2E_PROGRAM_PATHS_H_
+
+namespace tolvan {
+
+inline constexpr char kProgram[] = TOLVAN_BINARY_DIR "/tolvan";
+inline constexpr char kSampleDir[] = TOLVAN_SAMPLE_DIR;
+inline constexpr char kExpectedSample[] = TOLVAN_FIXTURE_DIR "/run/sample.DIR";
+
+}  // namespace tolvan
+
+#endif  // TOLVAN_TESTS_E2E_PROGRAM_PATHS_H_
