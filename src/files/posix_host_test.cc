@@ -126,8 +126,8 @@ TEST_F(PosixHostTest, LastWriteOfOneByteReachesTheFile) {
 }
 
 // A long file is read ahead once it has been read in blocks for a while; a
-// read of another size takes up from where the reader stands, and reading
-// ahead starts again after it. Closing in the middle ends the thread.
+// read of another size ends the reading ahead and takes up from where the
+// reader stands. Closing in the middle ends the thread.
 TEST_F(PosixHostTest, LongFileReadsWholeWhateverTheReadSizes) {
   std::string bytes(300'000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) {
