@@ -16,6 +16,7 @@
 #include "console/console_session.h"
 #include "console/console_size.h"
 #include "console/screen.h"
+#include "console/tty.h"
 #include "command_line.h"
 #include "converter/program_flow.h"
 #include "files/channels.h"
@@ -37,13 +38,32 @@ void OpenMissingStandardStreams() {
   }
 }
 
+// Ends the process by a termination recorded before the console was up:
+// nothing was drawn and the terminal is as it was.
+[[noreturn]] void EndByTermination(int signal) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  EndBySignal(signal);
+}
+
 int Run() {
   if (!CheckConsoleSize()) return kExitTerminalSmall;
   InstallSignalHandlers();
 
   PosixHost host = PosixHost::FromEnvironment();
   Channels channels(host);
-  ConsoleSession console;
+  // Opening the console waits for the terminal's foreground, which a
+  // termination or an orphaned job ends before anything is drawn.
+  std::optional<ConsoleSession> session;
+  try {
+    session.emplace();
+  } catch (const Terminated& terminated) {
+    EndByTermination(terminated.signal);
+  } catch (const OrphanedJob&) {
+    std::fprintf(stderr, "%s\n", kOrphanedJobMessage);
+    return kExitOrphanedJob;
+  }
+  ConsoleSession& console = *session;
   Screen& screen = console.screen();
 
   AnswerInput input(screen, console.keys(), AnswerHooks{console.bothTerminals()});
@@ -61,6 +81,11 @@ int Run() {
     // Every line written so far reaches its file, within the signal's
     // deadline where the file waits for its reader.
     channels.CloseAll();
+  } catch (const OrphanedJob&) {
+    // Sent to the background and orphaned there: it can never read its
+    // terminal again.
+    channels.CloseAll();
+    console.EndWithMessage(kExitOrphanedJob, kOrphanedJobMessage);
   } catch (const std::exception& fault) {
     channels.CloseAll();
     console.EndWithMessage(kExitUnhandled, std::string("tolvan: ") + fault.what());
@@ -68,9 +93,7 @@ int Run() {
   // A termination that came while the run was ending ends it all the same.
   if (const int signal = TerminationSignal()) {
     console.Restore(false);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    EndBySignal(signal);
+    EndByTermination(signal);
   }
   // Only the end sequence leaves the cursor where the run put it; every
   // other way out gives the shell's prompt a row of its own.

@@ -6,10 +6,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 #include "base/exit_status.h"
@@ -24,15 +26,10 @@ volatile long long terminationMs = 0;  // CLOCK_MONOTONIC, set before the flag
 volatile std::sig_atomic_t resizePending = 0;
 volatile std::sig_atomic_t stopPending = 0;
 volatile std::sig_atomic_t continuePending = 0;
+volatile std::sig_atomic_t continueCount = 0;
 
 // The termination signals that are caught; filled once.
 sigset_t terminationSet;
-
-long long MonotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 void Wake() {
   int saved = errno;
@@ -65,6 +62,7 @@ void OnStop(int) {
 
 void OnContinue(int) {
   continuePending = 1;
+  continueCount = continueCount + 1;
   Wake();
 }
 
@@ -138,10 +136,29 @@ void DrainSignalWake() {
   }
 }
 
+long long MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int MsUntil(long long deadlineMs) {
+  const long long left = deadlineMs - MonotonicMs();
+  if (left <= 0) return 0;
+  return left > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                : static_cast<int>(left);
+}
+
 Woken WaitBesideSignals(int fd, short events, int timeoutMs) {
+  // A negative descriptor is left out of the poll: a pause.
   pollfd fds[2] = {{fd, events, 0}, {wakePipe[0], POLLIN, 0}};
   const nfds_t count = wakePipe[0] >= 0 ? 2 : 1;
   Woken woken;
+  const bool terminated = terminationSignal != 0;
+  if (terminated) {
+    const int left = TerminationTimeLeftMs();
+    timeoutMs = timeoutMs < 0 ? left : std::min(timeoutMs, left);
+  }
   const int ready = poll(fds, count, timeoutMs);
   if (ready < 0) {
     if (errno == EINTR) {
@@ -156,6 +173,7 @@ Woken WaitBesideSignals(int fd, short events, int timeoutMs) {
     woken.signalled = true;
   }
   woken.ready = ready > 0 && fds[0].revents != 0;
+  if (terminated) woken.signalled = true;
   return woken;
 }
 
@@ -170,6 +188,7 @@ int TerminationTimeLeftMs() {
 bool TakeResize() { return Take(resizePending); }
 bool TakeStopRequest() { return Take(stopPending); }
 bool TakeContinued() { return Take(continuePending); }
+unsigned long ContinueCount() { return static_cast<unsigned long>(continueCount); }
 
 void StopProcess() {
   Handle(SIGTSTP, SIG_DFL);

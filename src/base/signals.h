@@ -38,14 +38,24 @@ void DrainSignalWake();
 /// events asked (or has hung up, or the poll failed, for the call that
 /// follows to report); `signalled`, a signal was recorded or interrupted
 /// the poll (the pipe is drained, the signal stays recorded for whoever
-/// acts on it). Neither: the time ran out.
+/// acts on it), or a termination is recorded. Neither: the time ran out.
 struct Woken {
   bool ready = false;
   bool signalled = false;
 };
-/// Waits until `fd` is ready for `events`, a signal is recorded, or
-/// `timeoutMs` (-1: no limit) has passed.
+/// The one wait of the program, for every descriptor and every pause: until
+/// `fd` is ready for `events`, a signal is recorded, or `timeoutMs` (-1: no
+/// limit) has passed. `fd` -1 waits for a signal or the time only. Once a
+/// termination is recorded no wait lasts past the way out's deadline
+/// (TerminationTimeLeftMs), and every wait reports itself signalled, so
+/// that a caller that retries sees the termination.
 Woken WaitBesideSignals(int fd, short events, int timeoutMs);
+
+/// The run's one clock: CLOCK_MONOTONIC in milliseconds.
+long long MonotonicMs();
+/// Milliseconds from now to `deadlineMs` of MonotonicMs(), 0 once it has
+/// passed: the timeout of a wait that ends at a deadline.
+int MsUntil(long long deadlineMs);
 
 /// 0, or the termination signal recorded first.
 int TerminationSignal();
@@ -61,6 +71,9 @@ int TerminationTimeLeftMs();
 bool TakeResize();
 bool TakeStopRequest();
 bool TakeContinued();
+/// How many times the process has been continued (SIGCONT) since the
+/// handlers were installed; TakeContinued does not change it.
+unsigned long ContinueCount();
 
 /// Stops the process as SIGTSTP by default does, and returns once it is
 /// continued; the stop request handler is back in place afterwards.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/signals.h"
 #include "console/screen_codes.h"
 #include "console/tty.h"
 
@@ -172,9 +173,15 @@ void AnsiTerminal::Beep() {
 }
 
 void AnsiTerminal::Flush() {
+  // A termination that cut the frame short ends the run here, before it
+  // goes on to anything else.
+  if (WriteOut().cutShort) CheckTermination();
+}
+
+WriteResult AnsiTerminal::WriteOut() {
   if (closed_) {
     out_.clear();
-    return;
+    return {};
   }
   if (small_ && !out_.empty()) {
     // The notice on the window's last row, over whatever was drawn there.
@@ -187,8 +194,10 @@ void AnsiTerminal::Flush() {
     cursorMoved_ = true;
   }
   if (cursorMoved_) MoveTo(cursorRow_, cursorColumn_);
-  if (!out_.empty()) WriteFully(options_.terminalFd, out_);
+  WriteResult result;
+  if (!out_.empty()) result = WriteFully(options_.terminalFd, out_);
   out_.clear();
+  return result;
 }
 
 void AnsiTerminal::BeginRepaint() {
@@ -276,7 +285,7 @@ std::string AnsiTerminal::RestoreSequence() const {
 }
 
 void AnsiTerminal::Close() {
-  Flush();
+  WriteOut();
   WriteFully(options_.terminalFd, RestoreSequence());
   closed_ = true;
 }

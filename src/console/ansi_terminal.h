@@ -9,6 +9,7 @@
 
 #include "console/glyphs.h"
 #include "console/terminal.h"
+#include "console/tty.h"
 
 namespace tolvan {
 
@@ -71,6 +72,9 @@ class AnsiTerminal : public Terminal {
   void Reopen();
 
  private:
+  /// The buffer out to the terminal (dropped while closed); what a
+  /// termination cut short is given up.
+  WriteResult WriteOut();
   // Called before output is added: a buffer past its limit goes out first.
   void Pending();
   void MoveTo(int row, int column);

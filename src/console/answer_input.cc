@@ -3,8 +3,6 @@
 #include "console/answer_input.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <utility>
 
 #include "base/failure.h"
@@ -322,7 +320,7 @@ void AnswerInput::FinalWait() {
   if (hooks_.pause) {
     hooks_.pause();
   } else {
-    std::this_thread::sleep_for(kPause);
+    keys_.Pause(static_cast<int>(kPause.count()));
   }
   keys_.DiscardTypeAhead();
   try {

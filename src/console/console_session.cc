@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "base/exit_status.h"
 #include "base/signals.h"
 #include "console/ansi_terminal.h"
 #include "console/detached_terminal.h"
@@ -23,8 +25,13 @@
 namespace tolvan {
 namespace {
 
+// Writes whose failures the run does not report (the prompts on the
+// terminal, the failure lines on standard error); a termination that cuts
+// one short ends the run where it was written.
 Transcript::Sink WriterTo(int fd) {
-  return [fd](std::string_view bytes) { WriteFully(fd, bytes); };
+  return [fd](std::string_view bytes) {
+    if (WriteFully(fd, bytes).cutShort) CheckTermination();
+  };
 }
 
 // Standard output and standard error on one file: its failures show there
@@ -74,7 +81,7 @@ ConsoleSession::ConsoleSession() {
     ansi_ = ansi.get();
     terminal_ = std::move(ansi);
     if (!outputToTerminal) {
-      transcript_ = std::make_unique<Transcript>(WriterTo(STDOUT_FILENO), glyphs, false);
+      transcript_ = std::make_unique<Transcript>(TranscriptWriter(), glyphs, false);
     }
   } else {
     terminal_ = std::make_unique<DetachedTerminal>();
@@ -82,7 +89,7 @@ ConsoleSession::ConsoleSession() {
     bool echoed = keysFromTerminal && outputToTerminal;
     Transcript::Sink prompts;
     if (terminalFd_ >= 0 && !outputToTerminal) prompts = WriterTo(terminalFd_);
-    transcript_ = std::make_unique<Transcript>(WriterTo(STDOUT_FILENO), glyphs, echoed,
+    transcript_ = std::make_unique<Transcript>(TranscriptWriter(), glyphs, echoed,
                                                std::move(prompts));
   }
   if (transcript_ != nullptr && !outputToTerminal && !SameFile(STDOUT_FILENO, STDERR_FILENO)) {
@@ -110,13 +117,42 @@ bool ConsoleSession::WaitForInput(int fd, int timeoutMs) {
       ServiceSignals();
     }
   };
+  const long long deadline = timeoutMs < 0 ? 0 : MonotonicMs() + timeoutMs;
   attend();
   for (;;) {
-    const Woken woken = WaitBesideSignals(fd, POLLIN, timeoutMs);
+    const Woken woken = WaitBesideSignals(fd, POLLIN, timeoutMs < 0 ? -1 : MsUntil(deadline));
     if (woken.signalled) attend();
     if (woken.ready) return true;
-    if (!woken.signalled) return false;  // the time ran out
+    // The time ran out, or ran out while the signals were acted on.
+    if (!woken.signalled || (timeoutMs >= 0 && MsUntil(deadline) == 0)) return false;
   }
+}
+
+void ConsoleSession::Pause(int ms) {
+  const long long deadline = MonotonicMs() + ms;
+  while (MsUntil(deadline) > 0) WaitForInput(-1, MsUntil(deadline));
+}
+
+Transcript::Sink ConsoleSession::TranscriptWriter() {
+  // A terminal (one that cannot address its cursor) gets a descriptor of
+  // its own, so a write that waits for it can be given up.
+  transcriptFd_ = StdoutIsTerminal() ? OpenOutputDescriptor(STDOUT_FILENO) : STDOUT_FILENO;
+  return [this](std::string_view bytes) { WriteTranscript(bytes); };
+}
+
+void ConsoleSession::WriteTranscript(std::string_view bytes) {
+  if (transcriptLost_) return;
+  const WriteResult result = WriteFully(transcriptFd_, bytes);
+  if (result.error != 0) {
+    // Said once; the run goes on to its end without the transcript. A
+    // reader that has gone away knows.
+    transcriptLost_ = true;
+    if (result.error != EPIPE) {
+      std::fprintf(stderr, "tolvan: write error: %s\n", std::strerror(result.error));
+    }
+    return;
+  }
+  if (result.cutShort && !ending_) CheckTermination();
 }
 
 void ConsoleSession::Service() {
@@ -178,6 +214,7 @@ void ConsoleSession::Restore(bool normalEnd) {
 
 void ConsoleSession::End(int status, bool normalEnd) {
   Restore(normalEnd);
+  if (status == kExitNormal && transcriptLost_) status = kExitTranscriptLost;
   std::exit(status);
 }
 

@@ -58,6 +58,9 @@ class ConsoleSession : public KeySource, private InputWait {
   /// enters raw mode again, sends the keypad and cursor modes anew and
   /// repaints; a resize repaints.
   void Service() override;
+  /// Waits `ms` beside the signals, acting on them as a wait for a key
+  /// does; the keys that arrive meanwhile stay where they are.
+  void Pause(int ms) override;
 
   /// The last frame flushed, then the terminal put back as it was found,
   /// the transcript's last line ended. `normalEnd`: the cursor stays where
@@ -66,8 +69,9 @@ class ConsoleSession : public KeySource, private InputWait {
   /// terminal afterwards. Idempotent.
   void Restore(bool normalEnd = true);
 
-  /// Restore, then the process ends with `status`. Channels are the caller's
-  /// to close first.
+  /// Restore, then the process ends with `status`; 1 instead of 0 when the
+  /// transcript could not be written. Channels are the caller's to close
+  /// first.
   [[noreturn]] void End(int status, bool normalEnd = true);
   /// Restore (not a normal end), then `message` and a line end on standard
   /// error, then End.
@@ -78,6 +82,12 @@ class ConsoleSession : public KeySource, private InputWait {
   /// the signal wake-up pipe polled beside `fd`, and the signals acted on.
   bool WaitForInput(int fd, int timeoutMs) override;
   void ServiceSignals();
+  /// The transcript's sink: standard output, or a descriptor of its own on
+  /// it when it is a terminal.
+  Transcript::Sink TranscriptWriter();
+  /// Writes the transcript out; a refused write is told on standard error
+  /// (not when its reader has gone) and ends the transcript, not the run.
+  void WriteTranscript(std::string_view bytes);
   void Suspend();
   void Resume();
 
@@ -89,6 +99,8 @@ class ConsoleSession : public KeySource, private InputWait {
   std::unique_ptr<DescriptorBytes> bytes_;
   std::unique_ptr<KeySource> decoder_;
   int terminalFd_ = -1;
+  int transcriptFd_ = -1;
+  bool transcriptLost_ = false;
   bool bothTerminals_ = false;
   bool ending_ = false;
   bool restored_ = false;

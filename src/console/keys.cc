@@ -1,6 +1,9 @@
 // Key names.
 #include "console/keys.h"
 
+#include <chrono>
+#include <thread>
+
 namespace tolvan {
 
 const char* KeyCodeName(KeyCode code) {
@@ -30,5 +33,7 @@ const char* KeyCodeName(KeyCode code) {
   }
   return "?";
 }
+
+void KeySource::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace tolvan

@@ -77,6 +77,11 @@ class KeySource {
   /// (a stop, a continue, a resize, a termination) acted on. Long work with
   /// no key awaited calls it once per frame.
   virtual void Service() {}
+
+  /// A pause of `ms` milliseconds in which the keys that arrive are kept
+  /// and what happens to the terminal is acted on as at a wait for a key.
+  /// A source with no terminal to attend to just sleeps.
+  virtual void Pause(int ms);
 };
 
 /// Bytes for a key decoder, looked at before they are taken.

@@ -7,21 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <ctime>
 
+#include "base/signals.h"
 #include "console/tty.h"
 
 namespace tolvan {
 namespace {
 
 constexpr int kQueryTimeoutMs = 400;
-
-std::int64_t NowNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 // "<digits> q": the body of a style-query reply after "$r".
 void ParseShapeReply(std::string_view body, StartReplies& state) {
@@ -107,18 +100,18 @@ StartReplies QueryStart(int outFd, int inFd, bool askShape, std::string& typed) 
   WriteFully(outFd, query);
   std::string received;
   std::string replyFree;
-  std::int64_t deadline = NowNs() + kQueryTimeoutMs * 1'000'000LL;
+  const long long deadline = MonotonicMs() + kQueryTimeoutMs;
   bool done = false;
   while (!done) {
-    std::int64_t left = (deadline - NowNs()) / 1'000'000;
-    if (left <= 0) break;
-    pollfd p{inFd, POLLIN, 0};
-    int ready = poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
+    const Woken woken = WaitBesideSignals(inFd, POLLIN, MsUntil(deadline));
+    CheckTermination();
+    if (!woken.ready) {
+      if (woken.signalled && MsUntil(deadline) > 0) continue;
+      break;
+    }
     char buffer[256];
     ssize_t n = read(inFd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) break;
     received.append(buffer, static_cast<std::size_t>(n));
     done = ParseStartReplies(received, state, replyFree);

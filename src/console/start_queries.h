@@ -26,7 +26,8 @@ bool ParseStartReplies(std::string_view bytes, StartReplies& replies, std::strin
 /// Asks the terminal on `outFd` for its cursor style (when `askShape`) and
 /// its cursor position, reading the replies from `inFd` for a short while.
 /// Keys typed meanwhile are appended to `typed`. Asks nothing when the
-/// process is not in the terminal's foreground or `inFd` cannot be read.
+/// process is not in the terminal's foreground or `inFd` cannot be read. A
+/// termination recorded meanwhile ends the wait: throws Terminated.
 StartReplies QueryStart(int outFd, int inFd, bool askShape, std::string& typed);
 
 }  // namespace tolvan

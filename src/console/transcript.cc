@@ -22,6 +22,7 @@ void Transcript::Clear() {
   row_ = 1;
   column_ = 1;
   lastRow_ = 0;
+  FlushIfFull();
 }
 
 void Transcript::Move(int row, int column) {
@@ -59,12 +60,14 @@ void Transcript::Text(std::string_view bytes) {
         Put(byte, clearing);
     }
   }
+  FlushIfFull();
 }
 
 void Transcript::LineEnd() {
   column_ = 1;
   if (row_ < kScrollRows) {
     ++row_;
+    FlushIfFull();
     return;
   }
   // Rows 1 to 24 scroll: row 1 goes out before it is lost.
@@ -77,6 +80,7 @@ void Transcript::LineEnd() {
   rows_[kScrollRows] = Row{};
   row_ = kScrollRows;
   lastRow_ = std::max(lastRow_ - 1, 0);
+  FlushIfFull();
 }
 
 void Transcript::BeginAnswer() {
@@ -102,6 +106,7 @@ void Transcript::BeginAnswer() {
   row.pending = false;
   answerRow_ = row_;
   lastRow_ = row_;
+  FlushIfFull();
 }
 
 void Transcript::EndAnswer(std::string_view text, bool lineEnd) {
@@ -131,6 +136,10 @@ void Transcript::EndAnswer(std::string_view text, bool lineEnd) {
 
 void Transcript::NoteFailure(std::string_view text) {
   if (failures_) failures_("tolvan: " + std::string(TrimRightView(InGlyphs(text))) + "\n");
+}
+
+void Transcript::FlushIfFull() {
+  if (buffer_.size() >= kFlushBytes) Flush();
 }
 
 void Transcript::Flush() {

@@ -55,7 +55,9 @@ class Transcript {
   void SetFailureSink(Sink failures) { failures_ = std::move(failures); }
   void NoteFailure(std::string_view text);
 
-  /// Sends what has gone out so far to the sink.
+  /// Sends what has gone out so far to the sink. It is also sent whenever
+  /// kFlushBytes have gathered, so the transcript held stays small on any
+  /// answers.
   void Flush();
   /// Everything pending goes out, an open line is ended, and it is flushed.
   /// Idempotent.
@@ -68,6 +70,10 @@ class Transcript {
     std::uint64_t order = 0;  // when it was first written since it last went out
   };
 
+  static constexpr std::size_t kFlushBytes = 4096;
+
+  /// At the end of each operation: Flush once kFlushBytes have gathered.
+  void FlushIfFull();
   void Put(unsigned char byte, bool clearing);
   /// The title screen's rows above the cursor, from row 1 down.
   void SendTitle(int rowsBelow);

@@ -2,6 +2,7 @@
 #include "console/tty.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -18,8 +19,6 @@
 namespace tolvan {
 namespace {
 
-constexpr int kWriteWaitMs = 100;
-
 int terminalFd = -2;  // -2: not looked up yet
 termios savedModes;
 bool modesSaved = false;
@@ -28,27 +27,32 @@ bool signalKeysKept = false;
 
 }  // namespace
 
-void WriteFully(int fd, std::string_view bytes) {
-  const char* data = bytes.data();
-  std::size_t length = bytes.size();
-  while (length > 0) {
-    ssize_t n = write(fd, data, length);
+WriteResult WriteFully(int fd, std::string_view bytes) {
+  WriteResult result;
+  while (!bytes.empty()) {
+    // Until a termination as long as the reader takes; after it, nothing
+    // is waited for.
+    const Woken woken = WaitBesideSignals(fd, POLLOUT, TerminationSignal() != 0 ? 0 : -1);
+    if (!woken.ready) {
+      if (TerminationSignal() != 0) {
+        result.cutShort = true;
+        return result;
+      }
+      continue;  // another signal: its owner acts on it later
+    }
+    // A device that is ready takes a piece of PIPE_BUF bytes without
+    // blocking (a pipe has a free page, a terminal room).
+    const ssize_t n = write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
     if (n > 0) {
-      data += n;
-      length -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      // A termination interrupts a write that waits for its reader.
-      if (TerminationSignal() != 0) return;
-    } else if (n < 0 && errno == EAGAIN) {
-      // Waits in short steps, so a termination recorded meanwhile is seen
-      // whenever it arrives.
-      if (TerminationSignal() != 0) return;
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, kWriteWaitMs);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+      continue;
     } else {
-      return;
+      result.error = n < 0 ? errno : ENOSPC;
+      return result;
     }
   }
+  return result;
 }
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
@@ -79,14 +83,29 @@ bool InForeground(int fd) {
 }
 
 void WaitForForeground(int fd) {
-  while (!InForeground(fd)) {
+  for (;;) {
+    CheckTermination();
+    if (InForeground(fd)) return;
+    // The stop a background read of the terminal would bring, with the
+    // signal's default action and unblocked for the moment.
     struct sigaction standard {};
     struct sigaction previous {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     sigaction(SIGTTIN, &standard, &previous);
+    sigset_t only;
+    sigset_t mask;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTTIN);
+    sigprocmask(SIG_UNBLOCK, &only, &mask);
+    const unsigned long continuedBefore = ContinueCount();
     kill(0, SIGTTIN);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     sigaction(SIGTTIN, &previous, nullptr);
+    // A stop returns only through the continue that ends it, whose handler
+    // has run by now. Without one the stop was discarded: the group is
+    // orphaned, and nothing will ever bring it to the foreground.
+    if (ContinueCount() == continuedBefore && TerminationSignal() == 0) throw OrphanedJob{};
   }
 }
 
@@ -133,11 +152,12 @@ std::string TakeCookedInput(int fd, ReadCall readCall) {
   bool crTurnedToLf = modesSaved && (savedModes.c_iflag & ICRNL) != 0 &&
                       (savedModes.c_iflag & IGNCR) == 0;
   while (static_cast<int>(bytes.size()) < waiting) {
-    pollfd p{fd, POLLIN, 0};
-    int ready = poll(&p, 1, 0);
-    if (ready < 0 && errno == EINTR) continue;
+    const Woken woken = WaitBesideSignals(fd, POLLIN, 0);
     // Nothing after all: another reader of the terminal was quicker.
-    if (ready <= 0) break;
+    if (!woken.ready) {
+      if (woken.signalled && TerminationSignal() == 0) continue;
+      break;
+    }
     char buffer[256];
     std::size_t want = std::min<std::size_t>(sizeof buffer, waiting - bytes.size());
     ssize_t n = readCall(fd, buffer, want);

@@ -32,9 +32,19 @@ int TerminalInputFd();
 /// group than this process's.
 bool InForeground(int fd);
 
+/// Thrown where the terminal is waited for by a process group that no shell
+/// can bring to its foreground (an orphaned background job, whose stops the
+/// system discards): the run can never read its terminal.
+struct OrphanedJob {};
+inline constexpr char kOrphanedJobMessage[] =
+    "tolvan: cannot read the terminal from an orphaned background job";
+
 /// Returns once the process is in the foreground of terminal `fd`; until
 /// then it is stopped as a background read of the terminal would stop it
 /// (SIGTTIN to its process group), also when SIGTTIN is ignored for the run.
+/// A termination recorded before or during the wait throws Terminated (a
+/// shell's `kill %1` continues the stopped job after its SIGTERM); a
+/// process group that cannot be stopped throws OrphanedJob.
 void WaitForForeground(int fd);
 
 /// Raw mode on TerminalFd(), applied at once (typed-ahead keys are kept): no
@@ -82,13 +92,24 @@ std::string TakeCookedInput(int fd, ReadCall readCall = ::read);
 /// such descriptor can be opened.
 int OpenOutputDescriptor(int fd);
 
-/// Writes every byte to `fd`, retrying after interruptions and waiting while
-/// the device is full. Gives up silently when the device refuses (a hung-up
-/// terminal) or, once a termination signal is recorded, when the write
-/// would wait (a non-blocking descriptor that is full, a blocking one
-/// interrupted): a terminal or a pipe that stops reading never holds up the
-/// end.
-void WriteFully(int fd, std::string_view bytes);
+/// How WriteFully ended: every byte written, or the rest given up.
+struct WriteResult {
+  /// A termination is recorded and the device would have had to be waited
+  /// for.
+  bool cutShort = false;
+  /// The device refused (errno: ENOSPC, EPIPE, EIO of a hung-up terminal,
+  /// ...); 0 when it did not.
+  int error = 0;
+};
+
+/// Writes every byte to `fd` in pieces the device takes without blocking,
+/// each waited for beside the signals (WaitBesideSignals): a blocking pipe
+/// or terminal that stops reading holds up no more than its reader does.
+/// Once a termination is recorded it writes only what goes without waiting
+/// and gives up the rest, so a device that stops reading never holds up the
+/// end. A caller outside the way out ends the run on `cutShort`
+/// (CheckTermination).
+WriteResult WriteFully(int fd, std::string_view bytes);
 
 /// Columns and rows of TerminalFd(); false when they cannot be read.
 bool TerminalSize(int& columns, int& rows);

@@ -33,6 +33,16 @@ constexpr char kPause[] = "Press <Return> when ready...";
 constexpr char kFirstQuestion[] = "Enter CD-ROM drive letter? [F]?";
 constexpr char kPrompt[] = "shell>";
 
+// Whether process `pid` has ended (gone, or a zombie its parent has yet to
+// reap).
+bool Ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || line.compare(close + 1, 3, " Z ") == 0;
+}
+
 class ShellE2eTest : public ::testing::Test {
  protected:
   SessionOptions Options(std::vector<std::string> argv) {
@@ -103,6 +113,19 @@ class ShellE2eTest : public ::testing::Test {
     options.env.push_back(std::string("PS1=") + kPrompt + " ");
     if (!session_->Start(options)) return false;
     return session_->WaitForText(1, kPrompt);
+  }
+
+  // Waits until the file `name` in the folder holds a whole line.
+  bool WaitForFileLine(const std::string& name) {
+    return session_->WaitForScreen([&] {
+      const std::string bytes = FileBytes(folder_ + "/" + name);
+      return !bytes.empty() && bytes.back() == '\n';
+    });
+  }
+  // The process number a command wrote to the file `name`.
+  pid_t PidIn(const std::string& name) {
+    if (!WaitForFileLine(name)) return -1;
+    return static_cast<pid_t>(std::stol(FileBytes(folder_ + "/" + name)));
   }
 
   const TempFolder scratch_{"shell-e2e"};
@@ -292,6 +315,141 @@ TEST_F(ShellE2eTest, EscapedFaultLeavesItsTextLast) {
   EXPECT_EQ(session_->RowText(1).rfind("before the fault", 0), 0u) << session_->ScreenText();
   EXPECT_TRUE(session_->TermiosRestored());
   EXPECT_TRUE(session_->Cursor().visible);
+}
+
+// Started in a background group that no shell can bring to the foreground
+// (its parent gone, so the system discards its stops), the run can never
+// read its terminal: it says so and ends at once with status 1, nothing
+// drawn and the terminal's modes untouched.
+TEST_F(ShellE2eTest, OrphanedBackgroundJobEndsAtOnceWithItsReason) {
+  ASSERT_TRUE(StartShell()) << session_->ScreenText();
+  RunInShell("stty -a > before", "m1");
+  // The inner shell's group loses its last tie to the session when the
+  // subshell that started it ends, before the program starts.
+  session_->Send("sh -c 'set -m; (sh -c \"sleep 0.3; " + std::string(kProgram) +
+                 " 2> err; echo \\$? > status\" &)'\r");
+  ASSERT_TRUE(WaitForFileLine("status")) << session_->ScreenText();
+  EXPECT_EQ(FileBytes(folder_ + "/status"), "1\n");
+  EXPECT_EQ(FileBytes(folder_ + "/err"),
+            "tolvan: cannot read the terminal from an orphaned background job\n");
+  RunInShell("stty -a > after", "m2");
+  EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+  EXPECT_FALSE(AnyRowHas("Press <Return>")) << session_->ScreenText();
+}
+
+// `kill %1` of a job that waits stopped for the terminal (the shell sends
+// SIGTERM, then SIGCONT): the run ends by the signal at once, with nothing
+// drawn, instead of stopping again until `fg`.
+TEST_F(ShellE2eTest, KillOfAJobWaitingForTheTerminalEndsIt) {
+  ASSERT_TRUE(StartShell()) << session_->ScreenText();
+  RunInShell("stty -a > before", "m1");
+  session_->Send(std::string(kProgram) + " & echo $! > pid\r");
+  const pid_t pid = PidIn("pid");
+  ASSERT_GT(pid, 0);
+  session_->Pump(800);
+  RunInShell("jobs > jobs", "m2");
+  ASSERT_NE(FileBytes(folder_ + "/jobs").find("Stopped"), std::string::npos)
+      << FileBytes(folder_ + "/jobs");
+  RunInShell("kill %1", "m3");
+  EXPECT_TRUE(session_->WaitForScreen([&] { return Ended(pid); }, 1000));
+  session_->Send("\r");  // the shell tells how its job ended before it prompts
+  EXPECT_TRUE(WaitForAnyRow("Terminated")) << session_->ScreenText();
+  RunInShell("stty -a > after", "m4");
+  EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+  EXPECT_FALSE(AnyRowHas("Press <Return>")) << session_->ScreenText();
+}
+
+// A termination while the transcript waits for a pipe that nobody reads
+// ends the run by the signal within the way out's deadline: the answers
+// that remain are not taken, no file is opened and the F.DIR of an earlier
+// run is left whole.
+TEST_F(ShellE2eTest, TerminationEndsATranscriptWriteThatWaits) {
+  std::string answers = "\n";
+  for (int i = 0; i < 20000; ++i) answers += "a,b\n";  // each one rejected
+  answers += std::string(12, '\n');  // then the rest of a whole run
+  std::ofstream(folder_ + "/answers") << answers;
+  const std::string earlier(2711, 'x');
+  std::ofstream(folder_ + "/F.DIR") << earlier;
+  ASSERT_TRUE(StartShell()) << session_->ScreenText();
+  RunInShell("stty -a > before", "m1");
+  session_->Send("sh -c 'echo $$ > pid; exec " + std::string(kProgram) +
+                 "' < answers | sh -c 'echo $$ > reader; exec sleep 60';"
+                 " echo ${PIPESTATUS[0]} > status\r");
+  const pid_t pid = PidIn("pid");
+  const pid_t reader = PidIn("reader");
+  ASSERT_GT(pid, 0);
+  ASSERT_GT(reader, 0);
+  ASSERT_TRUE(WaitForAnyRow("Redo from start")) << session_->ScreenText();
+  session_->Pump(500);  // the transcript fills the pipe meanwhile
+  ASSERT_FALSE(Ended(pid));
+
+  kill(pid, SIGTERM);
+  const auto signalled = std::chrono::steady_clock::now();
+  session_->WaitForScreen([&] { return Ended(pid); }, 2000);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - signalled);
+  EXPECT_TRUE(Ended(pid));
+  EXPECT_LT(took.count(), 1500);
+  kill(reader, SIGTERM);
+  ASSERT_TRUE(WaitForFileLine("status")) << session_->ScreenText();
+  EXPECT_EQ(FileBytes(folder_ + "/status"), std::to_string(128 + SIGTERM) + "\n");
+  EXPECT_TRUE(FileBytes(folder_ + "/F.DIR") == earlier) << "the earlier F.DIR was written over";
+  RunInShell("stty -a > after", "m2");
+  EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+}
+
+// Answers rejected without end, with the transcript on standard output: it
+// is written out as it goes, and the run's memory stays flat.
+TEST_F(ShellE2eTest, TranscriptOfEndlessAnswersKeepsMemoryFlat) {
+#ifdef TOLVAN_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own memory hides the run's";
+#endif
+  ASSERT_TRUE(StartShell()) << session_->ScreenText();
+  RunInShell("stty -a > before", "m1");
+  session_->Send("yes 0 | sh -c 'echo $$ > pid; exec " + std::string(kProgram) +
+                 "' > /dev/null\r");
+  const pid_t pid = PidIn("pid");
+  ASSERT_GT(pid, 0);
+  session_->Pump(2000);
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  long peakKib = -1;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) peakKib = std::stol(line.substr(6));
+  }
+  EXPECT_GT(peakKib, 0);
+  EXPECT_LT(peakKib, 8 * 1024);
+  session_->Send("\x03");  // the terminal's signal keys are on for piped keys
+  ASSERT_TRUE(WaitForPromptBelow(8)) << session_->ScreenText();
+  RunInShell("stty -a > after", "m2");
+  EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+}
+
+// A transcript that cannot be written is told once on standard error (not
+// when its reader has gone away); the run goes on to its end with its files
+// complete, and ends with status 1 instead of 0.
+TEST_F(ShellE2eTest, TranscriptWriteFailureIsToldAndEndsWithStatusOne) {
+  struct Case {
+    const char* output;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"> /dev/full", "tolvan: write error: No space left on device\n"},
+      {"| { exec 0<&-; sleep 1; }", ""},
+  };
+  ASSERT_TRUE(StartShell()) << session_->ScreenText();
+  std::ofstream(folder_ + "/answers") << std::string(13, '\n');
+  int marker = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::filesystem::remove(folder_ + "/F.DIR");
+    session_->Send("clear\r");
+    RunInShell(std::string(kProgram) + " < answers 2> err " + c.output +
+                   "; echo ${PIPESTATUS[0]} > status",
+               "m" + std::to_string(++marker));
+    EXPECT_EQ(FileBytes(folder_ + "/status"), "1\n");
+    EXPECT_EQ(FileBytes(folder_ + "/err"), c.told);
+    EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
+  }
 }
 
 // `tolvan < answers.txt > log.txt` under setsid: the screen lives in memory,
