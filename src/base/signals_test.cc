@@ -105,6 +105,29 @@ TEST(SignalsDeathTest, WaitingCallIsInterruptedAndTheDeadlineStarts) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Once a termination is recorded, no wait lasts past the way out's
+// deadline, not even one without limit, and every wait says it was
+// signalled, so a caller that retries sees the termination.
+TEST(SignalsDeathTest, NoWaitOutlastsTheTerminationDeadline) {
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        int fds[2];
+        if (pipe(fds) != 0) _exit(1);
+        std::raise(SIGTERM);
+        DrainSignalWake();
+        const long long start = MonotonicMs();
+        const Woken first = WaitBesideSignals(fds[0], POLLIN, -1);
+        const long long waited = MonotonicMs() - start;
+        if (first.ready || !first.signalled) _exit(2);
+        if (waited < kTerminationGraceMs - 50 || waited > kTerminationGraceMs + 100) _exit(3);
+        // The deadline has passed: a pause returns at once.
+        const Woken second = WaitBesideSignals(-1, 0, 10000);
+        _exit(second.signalled && MonotonicMs() - start < kTerminationGraceMs + 200 ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(SignalsDeathTest, EndBySignalIsSeenAsTheSignal) {
   EXPECT_EXIT(
       {
