@@ -248,9 +248,9 @@ std::string AnswerInput::Ask(std::string_view prompt, bool question) {
     if (question) screen_.EchoText("? ");
     std::string line = EditLine();
     if (auto answer = CleanAnswer(line)) return *std::move(answer);
-    screen_.EchoLineEnd();
+    screen_.LineEnd();
     screen_.EchoText("Redo from start");
-    screen_.EchoLineEnd();
+    screen_.LineEnd();
   }
 }
 
@@ -305,32 +305,12 @@ void AnswerInput::Break() {
   throw BreakRequested{};
 }
 
-void AnswerInput::FinishBreak() {
-  FinalWait();
-  screen_.Flush();
-}
-
-void AnswerInput::FinalWait() {
-  if (!hooks_.bothTerminals) return;
-  screen_.EchoLineEnd();
-  screen_.EchoText("Hit any key to return to system");
-  screen_.BeginAnswer();
-  // On the terminal before the pause.
-  keys_.Service();
+void AnswerInput::Pause() {
   if (hooks_.pause) {
     hooks_.pause();
   } else {
     keys_.Pause(static_cast<int>(kPause.count()));
   }
-  keys_.DiscardTypeAhead();
-  try {
-    WaitForAnyKey();
-  } catch (const Failure&) {
-    // The keyboard has gone (62): there is no key to wait for, and the run
-    // still ends as it was ending.
-  }
-  screen_.LineEnd();
-  screen_.EndAnswer("", true);
 }
 
 Key AnswerInput::NextKey() {

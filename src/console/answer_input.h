@@ -24,7 +24,9 @@ struct AnswerHooks {
 
 /// Thrown by AskAnswer and AskAnswerPlain at a break, once "*Break*" is on
 /// the screen. The run ends with status 0: the caller closes its channels,
-/// then calls FinishBreak.
+/// then finishes the break (FinishBreak). Like Terminated, it is no
+/// std::exception on purpose: it is a way out of the run, never a fault,
+/// and the entry's catch of std::exception for faults never takes it.
 struct BreakRequested {};
 
 /// The longest answer line, in characters.
@@ -67,18 +69,6 @@ class AnswerInput {
   /// The same without the "? ".
   std::string AskAnswerPlain(std::string_view prompt);
 
-  /// The rest of a break, after the caller has closed its channels: the
-  /// final wait, then everything shown reaches the terminal.
-  void FinishBreak();
-
-  /// The final wait of a run that ends short of its normal end: when both
-  /// standard input and output are the terminal, a line end, "Hit any key
-  /// to return to system", the half-second pause, keys typed ahead
-  /// discarded, a wait for one key and a line end. Keys that end during the
-  /// wait (62) count as the key; a termination signal noticed there
-  /// propagates as Terminated.
-  void FinalWait();
-
   /// Waits for one key, whatever it is.
   void WaitForAnyKey();
   void DiscardTypeAhead();
@@ -87,6 +77,11 @@ class AnswerInput {
   void Service() { keys_.Service(); }
   /// A break has ended an answer.
   bool brokeOff() const { return brokeOff_; }
+  /// Standard input and output are both the terminal.
+  bool bothTerminals() const { return hooks_.bothTerminals; }
+  /// The half-second pause of the final wait (the hooks' own, if set), in
+  /// which the keys that arrive are kept.
+  void Pause();
 
  private:
   struct Place {

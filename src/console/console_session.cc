@@ -80,23 +80,35 @@ ConsoleSession::ConsoleSession() {
     auto ansi = std::make_unique<AnsiTerminal>(options);
     ansi_ = ansi.get();
     terminal_ = std::move(ansi);
+    screen_ = std::make_unique<Screen>(*terminal_);
+    // Standard output elsewhere: the screen shows the whole run all the
+    // same, and standard output gets the transcript.
     if (!outputToTerminal) {
-      transcript_ = std::make_unique<Transcript>(TranscriptWriter(), glyphs, false);
+      transcript_ = std::make_unique<Transcript>(*screen_, TranscriptWriter(), glyphs, false);
     }
   } else {
     terminal_ = std::make_unique<DetachedTerminal>();
+    screen_ = std::make_unique<Screen>(*terminal_);
     // A terminal in its own modes has echoed each answer as it was typed.
     bool echoed = keysFromTerminal && outputToTerminal;
     Transcript::Sink prompts;
     if (terminalFd_ >= 0 && !outputToTerminal) prompts = WriterTo(terminalFd_);
-    transcript_ = std::make_unique<Transcript>(TranscriptWriter(), glyphs, echoed,
+    transcript_ = std::make_unique<Transcript>(*screen_, TranscriptWriter(), glyphs, echoed,
                                                std::move(prompts));
   }
-  if (transcript_ != nullptr && !outputToTerminal && !SameFile(STDOUT_FILENO, STDERR_FILENO)) {
-    transcript_->SetFailureSink(WriterTo(STDERR_FILENO));
+  if (transcript_ != nullptr) {
+    screen_->Follow(*transcript_);
+    if (!outputToTerminal && !SameFile(STDOUT_FILENO, STDERR_FILENO)) {
+      if (ansi_ != nullptr && isatty(STDERR_FILENO) == 1) {
+        // On the terminal of the full screen they would land among its
+        // cells: they wait until it is put back.
+        transcript_->SetFailureSink(
+            [this](std::string_view line) { failuresHeld_.append(line); });
+      } else {
+        transcript_->SetFailureSink(WriterTo(STDERR_FILENO));
+      }
+    }
   }
-  screen_ = std::make_unique<Screen>(*terminal_);
-  if (transcript_ != nullptr) screen_->AttachTranscript(*transcript_, ansi_ != nullptr);
   InputWait& wait = *this;
   bytes_ = std::make_unique<DescriptorBytes>(STDIN_FILENO, wait, typed);
   if (fullScreen && keysFromTerminal) {
@@ -210,6 +222,7 @@ void ConsoleSession::Restore(bool normalEnd) {
   restored_ = true;
   if (ansi_ != nullptr) ansi_->Close();
   rawMode_.reset();
+  if (!failuresHeld_.empty()) WriteFully(STDERR_FILENO, failuresHeld_);
 }
 
 void ConsoleSession::End(int status, bool normalEnd) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/input_bytes.h"
@@ -94,12 +95,13 @@ class ConsoleSession : public KeySource, private InputWait {
   std::optional<RawModeGuard> rawMode_;  // made first, put back last
   std::unique_ptr<Terminal> terminal_;
   AnsiTerminal* ansi_ = nullptr;  // terminal_ when there is a full screen
-  std::unique_ptr<Transcript> transcript_;
   std::unique_ptr<Screen> screen_;
+  std::unique_ptr<Transcript> transcript_;  // follows screen_
   std::unique_ptr<DescriptorBytes> bytes_;
   std::unique_ptr<KeySource> decoder_;
   int terminalFd_ = -1;
   int transcriptFd_ = -1;
+  std::string failuresHeld_;  // for standard error once the terminal is back
   bool transcriptLost_ = false;
   bool bothTerminals_ = false;
   bool ending_ = false;

@@ -15,6 +15,19 @@ constexpr int kPastLastColumn = kScreenColumns + 1;
 
 bool IsTabStop(int column) { return (column - 1) % 8 == 0; }
 
+// The follower of a screen that has none.
+class NoFollower final : public ScreenFollower {
+ public:
+  void Written(int) override {}
+  void Clearing(int, int) override {}
+  void Scrolling() override {}
+  void AnswerBegins() override {}
+  void AnswerEnds(std::string_view, bool) override {}
+  void FailureShown(std::string_view) override {}
+  void Flush() override {}
+};
+NoFollower noFollower;
+
 std::string NumberText(std::int64_t value) {
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
                                       : static_cast<std::uint64_t>(value);
@@ -26,18 +39,12 @@ std::string NumberText(std::int64_t value) {
 
 }  // namespace
 
-Screen::Screen(Terminal& terminal) : terminal_(terminal) {
+Screen::Screen(Terminal& terminal) : terminal_(terminal), follower_(&noFollower) {
   row_ = std::clamp(terminal.StartRow(), 1, kScreenRows);
   column_ = std::clamp(terminal.StartColumn(), 1, kScreenColumns);
 }
 
-void Screen::AttachTranscript(Transcript& transcript, bool textOnlyThere) {
-  transcript_ = &transcript;
-  textOnlyInTranscript_ = textOnlyThere;
-}
-
 void Screen::ClearScreen() {
-  if (transcript_ != nullptr) transcript_->Clear();
   HideForWriting();
   Clear();
   terminal_.SetCursor(row_, column_);
@@ -57,25 +64,19 @@ void Screen::MoveCursor(int row, int column) {
   }
   row_ = row;
   column_ = column;
+  // Text written from column 1 begins a line of its own.
+  if (column == 1) continuesFrom_[row - 1] = 0;
   terminal_.SetCursor(row_, column_);
-  if (transcript_ != nullptr) transcript_->Move(row, column);
 }
 
 void Screen::PutText(std::string_view text) {
-  if (transcript_ != nullptr) transcript_->Text(text);
-  if (textOnlyInTranscript_) return;
   Fit(text.size());
-  WriteText(text);
+  WriteShown(text);
 }
 
 void Screen::PutLine(std::string_view text) {
-  if (transcript_ != nullptr) {
-    transcript_->Text(text);
-    transcript_->LineEnd();
-  }
-  if (textOnlyInTranscript_) return;
   Fit(text.size());
-  WriteText(text);
+  WriteShown(text);
   LineEnd();
 }
 
@@ -83,10 +84,30 @@ void Screen::PutNumber(std::int64_t value) { PutText(NumberText(value)); }
 
 void Screen::PutNumberLine(std::int64_t value) { PutLine(NumberText(value)); }
 
+void Screen::ClearRows(int first, int last) {
+  MoveCursor(first, 1);
+  follower_->Clearing(first, last);
+  const std::string blanks(kScreenColumns, ' ');
+  for (int row = first; row < last; ++row) {
+    WriteText(blanks);
+    LineEnd();
+  }
+  // The last row gets no line end, so row 24 never scrolls the screen.
+  WriteText(blanks);
+  MoveCursor(first, 1);
+}
+
 void Screen::WriteText(std::string_view text) {
   if (text.empty()) return;
   HideForWriting();
-  Write(text);
+  Write(text, false);
+  terminal_.SetCursor(row_, column_);
+}
+
+void Screen::WriteShown(std::string_view text) {
+  if (text.empty()) return;
+  HideForWriting();
+  Write(text, true);
   terminal_.SetCursor(row_, column_);
 }
 
@@ -96,27 +117,15 @@ void Screen::LineEnd() {
   terminal_.SetCursor(row_, column_);
 }
 
-void Screen::EchoText(std::string_view text) {
-  WriteText(text);
-  if (transcript_ != nullptr) transcript_->Text(text);
-}
+void Screen::EchoText(std::string_view text) { WriteShown(text); }
 
-void Screen::EchoLineEnd() {
-  LineEnd();
-  if (transcript_ != nullptr) transcript_->LineEnd();
-}
-
-void Screen::BeginAnswer() {
-  if (transcript_ != nullptr) transcript_->BeginAnswer();
-}
+void Screen::BeginAnswer() { follower_->AnswerBegins(); }
 
 void Screen::EndAnswer(std::string_view text, bool lineEnd) {
-  if (transcript_ != nullptr) transcript_->EndAnswer(text, lineEnd);
+  follower_->AnswerEnds(text, lineEnd);
 }
 
-void Screen::NoteFailure(std::string_view text) {
-  if (transcript_ != nullptr) transcript_->NoteFailure(text);
-}
+void Screen::NoteFailure(std::string_view text) { follower_->FailureShown(text); }
 
 void Screen::PlaceCursor(int row, int column) {
   row_ = row;
@@ -126,6 +135,19 @@ void Screen::PlaceCursor(int row, int column) {
 
 const Cell& Screen::CellAt(int row, int column) const {
   return cells_[std::clamp(row, 1, kScreenRows) - 1][std::clamp(column, 1, kScreenColumns) - 1];
+}
+
+std::string Screen::RowBytes(int row, int columns) const {
+  const Cell* cells = cells_[std::clamp(row, 1, kScreenRows) - 1];
+  std::string bytes;
+  for (int column = 0; column < std::clamp(columns, 0, kScreenColumns); ++column) {
+    bytes += static_cast<char>(cells[column].glyph);
+  }
+  return bytes;
+}
+
+int Screen::ContinuesFrom(int row) const {
+  return continuesFrom_[std::clamp(row, 1, kScreenRows) - 1];
 }
 
 void Screen::ShowCursor(CursorShape shape) {
@@ -143,7 +165,7 @@ void Screen::Beep() { terminal_.Beep(); }
 
 void Screen::Flush() {
   terminal_.Flush();
-  if (transcript_ != nullptr) transcript_->Flush();
+  follower_->Flush();
 }
 
 int Screen::LowestWrittenRow() const {
@@ -178,6 +200,8 @@ void Screen::Repaint() {
 }
 
 void Screen::Clear() {
+  follower_->Clearing(1, kScreenRows);
+  std::fill(std::begin(continuesFrom_), std::end(continuesFrom_), 0);
   Cell fill{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
   for (auto& row : cells_) std::fill(std::begin(row), std::end(row), fill);
   terminal_.ScrollUp(1, kScrollRows, kScrollRows, fill);
@@ -186,29 +210,35 @@ void Screen::Clear() {
   column_ = 1;
 }
 
-void Screen::NewLine() {
+void Screen::NewLine(Break reason) {
+  const int from = column_;
   column_ = 1;
   if (row_ < kScrollRows) {
     ++row_;
-    return;
+  } else {
+    follower_->Scrolling();
+    Cell fill{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+    for (int row = 1; row < kScrollRows; ++row) {
+      std::copy(std::begin(cells_[row]), std::end(cells_[row]), std::begin(cells_[row - 1]));
+      continuesFrom_[row - 1] = continuesFrom_[row];
+    }
+    std::fill(std::begin(cells_[kScrollRows - 1]), std::end(cells_[kScrollRows - 1]), fill);
+    terminal_.ScrollUp(1, kScrollRows, 1, fill);
+    ++scrollCount_;
+    row_ = kScrollRows;
   }
-  Cell fill{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
-  for (int row = 1; row < kScrollRows; ++row) {
-    std::copy(std::begin(cells_[row]), std::end(cells_[row]), std::begin(cells_[row - 1]));
-  }
-  std::fill(std::begin(cells_[kScrollRows - 1]), std::end(cells_[kScrollRows - 1]), fill);
-  terminal_.ScrollUp(1, kScrollRows, 1, fill);
-  ++scrollCount_;
-  row_ = kScrollRows;
+  continuesFrom_[row_ - 1] = reason == Break::kLineEnd ? 0 : from;
 }
 
 void Screen::Fit(std::size_t length) {
-  if (length > static_cast<std::size_t>(kPastLastColumn - column_) && column_ != 1) NewLine();
+  if (length > static_cast<std::size_t>(kPastLastColumn - column_) && column_ != 1) {
+    NewLine(Break::kFit);
+  }
 }
 
 // The writing step: printable bytes of one row collect into one run, sent
 // to the terminal when the row, the cursor or the screen changes otherwise.
-void Screen::Write(std::string_view text) {
+void Screen::Write(std::string_view text, bool shown) {
   std::string run;
   int runRow = row_;
   int runColumn = column_;
@@ -221,7 +251,7 @@ void Screen::Write(std::string_view text) {
   auto put = [&](unsigned char byte) {
     if (column_ == kPastLastColumn) {
       send();
-      NewLine();
+      NewLine(Break::kWrap);
     }
     if (run.empty()) {
       runRow = row_;
@@ -230,6 +260,7 @@ void Screen::Write(std::string_view text) {
     run += static_cast<char>(byte);
     cells_[row_ - 1][column_ - 1] = {byte, static_cast<std::uint8_t>(foreground_),
                                      static_cast<std::uint8_t>(background_)};
+    if (shown && byte != ' ') follower_->Written(row_);
     ++column_;
   };
   for (char c : text) {

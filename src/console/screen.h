@@ -6,11 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/screen_codes.h"
 #include "console/terminal.h"
-#include "console/transcript.h"
 
 namespace tolvan {
 
@@ -32,19 +32,40 @@ enum PcColour {
 /// The colour of every run's start: light grey on black.
 inline constexpr ColourPair kNormalColours{kLightGrey, kBlack};
 
+/// An output that follows what the screen model did, as lines of text (the
+/// transcript), where the terminal backend draws its cells. It reads the
+/// rows from the model itself; the model tells it when they change.
+class ScreenFollower {
+ public:
+  virtual ~ScreenFollower() = default;
+  /// Text that the run shows (the seven operations, the answer input's
+  /// prompts and messages; not the editor's redraws) put a byte other than
+  /// a blank into `row`.
+  virtual void Written(int row) = 0;
+  /// Rows `first` to `last` are about to be blanked (ClearScreen, ClearRows).
+  virtual void Clearing(int first, int last) = 0;
+  /// Rows 1 to 24 are about to scroll up by one line.
+  virtual void Scrolling() = 0;
+  /// An answer is awaited at the cursor.
+  virtual void AnswerBegins() = 0;
+  /// The answer's text as it ends (after a break: with "*Break*", and no
+  /// line end).
+  virtual void AnswerEnds(std::string_view text, bool lineEnd) = 0;
+  /// A failure the run has just shown.
+  virtual void FailureShown(std::string_view text) = 0;
+  /// Everything so far out (before a key wait and on every way out).
+  virtual void Flush() = 0;
+};
+
 class Screen {
  public:
   /// `terminal` must outlive the screen. Nothing is written or cleared; the
   /// cursor starts where the terminal's cursor is, the colour is 7 on 0.
   explicit Screen(Terminal& terminal);
 
-  /// From now on the writing operations, the clears and the cursor moves go
-  /// to `transcript` too (it must outlive the screen), and the answer input
-  /// gives it prompts and answers. `textOnlyThere`: the writing operations
-  /// go to the transcript instead of the screen (standard output is not the
-  /// terminal), which keeps ClearScreen, SetColour, MoveCursor and the
-  /// editing.
-  void AttachTranscript(Transcript& transcript, bool textOnlyThere);
+  /// From now on `follower` (which must outlive the screen) follows what the
+  /// model does.
+  void Follow(ScreenFollower& follower) { follower_ = &follower; }
 
   // The seven operations. Without any terminal they work on the model alone.
   /// Blanks rows 1 to 25 in the current colour; cursor to (1, 1).
@@ -63,25 +84,31 @@ class Screen {
   void PutNumber(std::int64_t value);
   void PutNumberLine(std::int64_t value);
 
+  /// Blanks rows `first` to `last` (1..24) in the current colour without
+  /// scrolling (the last row is written without a line end) and puts the
+  /// cursor at (first, 1): the working area's clear.
+  void ClearRows(int first, int last);
+
   // What the answer input needs besides the seven operations.
   /// The writing step alone: the bytes from the cursor with the control-byte
   /// rules, wrapping at column 81 and scrolling on row 24, no fit rule.
   void WriteText(std::string_view text);
-  /// One line end (column 1; next row, or scroll rows 1 to 24 on row 24/25).
+  /// One line end (column 1; next row, or scroll rows 1 to 24 on row 24/25),
+  /// the same for every family of text.
   void LineEnd();
   /// The writing step and the line end of text the answer input shows as
-  /// part of the run (its prompts, "Redo from start"): on the screen and in
-  /// the transcript. The editor's own redraws use WriteText and LineEnd.
+  /// part of the run (its prompts, "Redo from start"): the follower is told
+  /// of it as of the seven operations' text. The editor's own redraws use
+  /// WriteText and LineEnd, which it is not.
   void EchoText(std::string_view text);
-  void EchoLineEnd();
-  /// An answer is awaited at the cursor (the transcript opens its line).
+  /// An answer is awaited at the cursor (the follower opens its line).
   void BeginAnswer();
   /// The answer's text as it ends (after a break: with "*Break*", and no
-  /// line end): for the transcript, which shows no editing.
+  /// line end): for the follower, which shows no editing.
   void EndAnswer(std::string_view text, bool lineEnd);
 
   /// A failure the run has just shown, for a script that reads standard
-  /// error: the transcript passes it on as one line.
+  /// error: the follower passes it on as one line.
   void NoteFailure(std::string_view text);
 
   /// Puts the cursor anywhere in 1..25 x 1..81 without any check or output
@@ -97,6 +124,12 @@ class Screen {
   std::uint64_t scrollCount() const { return scrollCount_; }
   /// The cell at (row, column), 1-based.
   const Cell& CellAt(int row, int column) const;
+  /// The glyphs of cells 1 to `columns` of a row, 1-based.
+  std::string RowBytes(int row, int columns = kScreenColumns) const;
+  /// 0 when `row` (1..25) begins a line of its own; otherwise the column of
+  /// the row above at which its text went on to this row, because it ran
+  /// past column 80 (81) or did not fit the rest of the row (the fit rule).
+  int ContinuesFrom(int row) const;
 
   /// Shows the terminal cursor at the model's cursor, with a shape; or hides
   /// it. The cursor is hidden while text is written.
@@ -104,7 +137,7 @@ class Screen {
   void HideCursor();
   /// The tone: the terminal bell.
   void Beep();
-  /// Everything written so far reaches the terminal and the transcript
+  /// Everything written so far reaches the terminal and the follower
   /// (before a key wait and on every way out).
   void Flush();
   /// Repaints every cell from the model (after a resize).
@@ -114,9 +147,14 @@ class Screen {
   int LowestWrittenRow() const;
 
  private:
+  /// Why the cursor goes on to the next row.
+  enum class Break { kLineEnd, kWrap, kFit };
+
   void Clear();
-  void NewLine();
-  void Write(std::string_view text);
+  void NewLine(Break reason = Break::kLineEnd);
+  /// The writing step; `shown`: text the run shows, told to the follower.
+  void Write(std::string_view text, bool shown);
+  void WriteShown(std::string_view text);
   void Fit(std::size_t length);
   void HideForWriting();
 
@@ -128,8 +166,8 @@ class Screen {
   int background_ = 0;
   std::uint64_t scrollCount_ = 0;
   bool cursorShown_ = false;
-  Transcript* transcript_ = nullptr;
-  bool textOnlyInTranscript_ = false;
+  int continuesFrom_[kScreenRows] = {};
+  ScreenFollower* follower_;  // a follower that does nothing until Follow
 };
 
 }  // namespace tolvan

@@ -1,101 +1,64 @@
-// The transcript's page and the lines it sends.
+// The transcript's lines, made from the screen model's rows.
 #include "console/transcript.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "console/screen_codes.h"
 #include "text/text.h"
 
 namespace tolvan {
 
-Transcript::Transcript(Sink out, GlyphMode glyphs, bool answersEchoed, Sink prompts)
-    : out_(std::move(out)), prompts_(std::move(prompts)), glyphs_(glyphs),
+Transcript::Transcript(const Screen& screen, Sink out, GlyphMode glyphs, bool answersEchoed,
+                       Sink prompts)
+    : screen_(screen), out_(std::move(out)), prompts_(std::move(prompts)), glyphs_(glyphs),
       answersEchoed_(answersEchoed) {}
 
-void Transcript::Clear() {
+void Transcript::Written(int row) {
+  Row& line = rows_[LineStart(row)];
+  if (line.pending) return;
+  line.pending = true;
+  line.order = ++written_;
+}
+
+void Transcript::Clearing(int first, int last) {
   if (titleShown_) {
-    SendPending(0);
-    sectionBreak_ = true;
-  }
-  for (Row& row : rows_) row = Row{};
-  row_ = 1;
-  column_ = 1;
-  lastRow_ = 0;
-  FlushIfFull();
-}
-
-void Transcript::Move(int row, int column) {
-  row_ = std::clamp(row, 1, kScreenRows);
-  column_ = std::max(column, 1);
-}
-
-void Transcript::Text(std::string_view bytes) {
-  bool clearing = !bytes.empty() && bytes.find_first_not_of(' ') == std::string_view::npos;
-  for (char c : bytes) {
-    auto byte = static_cast<unsigned char>(c);
-    switch (byte) {
-      case kLineFeed:
-      case kCarriageReturn:
-        LineEnd();
-        break;
-      case kTab:
-        do {
-          Put(' ', false);
-        } while ((column_ - 1) % 8 != 0);
-        break;
-      case kHomeCursor:
-        Move(1, 1);
-        break;
-      case kClearScreen:
-        Clear();
-        break;
-      case kBell:
-      case kCursorRight:
-      case kCursorLeft:
-      case kCursorUp:
-      case kCursorDown:
-        break;
-      default:
-        Put(byte, clearing);
+    bool text = false;
+    for (int row = first; row <= last && !text; ++row) {
+      text = !TrimRightView(screen_.RowBytes(row)).empty();
+    }
+    // What has not gone out yet goes out as it stood, and a blank line
+    // parts it from what follows.
+    if (text) {
+      SendPending(0);
+      sectionBreak_ = true;
     }
   }
+  for (int row = first; row <= last; ++row) rows_[row] = Row{};
+  if (first == 1 && last == kScreenRows) lastRow_ = 0;
   FlushIfFull();
 }
 
-void Transcript::LineEnd() {
-  column_ = 1;
-  if (row_ < kScrollRows) {
-    ++row_;
-    FlushIfFull();
-    return;
-  }
-  // Rows 1 to 24 scroll: row 1 goes out before it is lost.
-  if (titleShown_) {
-    SendPending(0);
-  } else {
-    SendTitle(1);
-  }
+void Transcript::Scrolling() {
+  // Row 1 goes out before it is lost.
+  if (titleShown_) SendPending(0);
   for (int row = 1; row < kScrollRows; ++row) rows_[row] = rows_[row + 1];
   rows_[kScrollRows] = Row{};
-  row_ = kScrollRows;
   lastRow_ = std::max(lastRow_ - 1, 0);
   FlushIfFull();
 }
 
-void Transcript::BeginAnswer() {
+void Transcript::AnswerBegins() {
+  const int row = screen_.row();
+  const int start = LineStart(row);
   if (!titleShown_) {
-    SendTitle(row_);
+    SendTitle(row);
     titleShown_ = true;
   } else {
-    SendPending(row_);
+    SendPending(start);
   }
   CloseOpenLine();
-  Row& row = rows_[row_];
-  std::string prompt = row.text.substr(0, std::min<std::size_t>(row.text.size(),
-                                                                static_cast<std::size_t>(column_ - 1)));
-  prompt = InGlyphs(prompt);
-  if (sectionBreak_ || (lastRow_ > 0 && row_ > lastRow_ + 1)) SendLine("");
+  const std::string prompt = InGlyphs(LineText(start, row, screen_.column() - 1));
+  if (sectionBreak_ || (lastRow_ > 0 && start > lastRow_ + 1)) SendLine("");
   sectionBreak_ = false;
   std::string_view shown = answersEchoed_ ? std::string_view(prompt) : TrimRightView(prompt);
   openBlanks_ = prompt.substr(shown.size());
@@ -103,13 +66,12 @@ void Transcript::BeginAnswer() {
   openLine_ = true;
   lastBlank_ = shown.empty();
   if (prompts_) prompts_(prompt);
-  row.pending = false;
-  answerRow_ = row_;
-  lastRow_ = row_;
+  rows_[start].pending = false;
+  lastRow_ = start;
   FlushIfFull();
 }
 
-void Transcript::EndAnswer(std::string_view text, bool lineEnd) {
+void Transcript::AnswerEnds(std::string_view text, bool lineEnd) {
   if (!openLine_) {
     // Not after a prompt of its own: a line of its own.
     openLine_ = true;
@@ -127,14 +89,13 @@ void Transcript::EndAnswer(std::string_view text, bool lineEnd) {
   // The terminal's echo ended the line when it showed the answer.
   if (!answersEchoed_) buffer_ += '\n';
   openLine_ = false;
-  rows_[answerRow_].text.resize(std::min<std::size_t>(rows_[answerRow_].text.size(),
-                                                      static_cast<std::size_t>(column_ - 1)));
-  rows_[answerRow_].text += text;
-  row_ = answerRow_;
-  LineEnd();
+  // The answer's rows end above the cursor, which its line end has put on
+  // the row below them.
+  lastRow_ = std::max(screen_.row() - 1, lastRow_);
+  FlushIfFull();
 }
 
-void Transcript::NoteFailure(std::string_view text) {
+void Transcript::FailureShown(std::string_view text) {
   if (failures_) failures_("tolvan: " + std::string(TrimRightView(InGlyphs(text))) + "\n");
 }
 
@@ -161,39 +122,30 @@ void Transcript::Close() {
   Flush();
 }
 
-void Transcript::Put(unsigned char byte, bool clearing) {
-  if (!titleShown_ && column_ > kScreenColumns) LineEnd();
-  Row& row = rows_[row_];
-  auto index = static_cast<std::size_t>(column_ - 1);
-  if (byte == ' ') {
-    // Blanks written over text: the working area is cleared. What has not
-    // gone out yet goes out first, as it stood, and a blank line parts it
-    // from what follows.
-    if (clearing && titleShown_ && index < row.text.size() && row.text[index] != ' ') {
-      if (row.pending) SendPending(0);
-      sectionBreak_ = true;
-    }
-  } else if (!row.pending) {
-    if (titleShown_) row.text.clear();
-    row.pending = true;
-    row.order = ++written_;
-  }
-  if (index >= row.text.size()) {
-    row.text.resize(index, ' ');
-    row.text += static_cast<char>(byte);
-  } else {
-    row.text[index] = static_cast<char>(byte);
-  }
-  ++column_;
+int Transcript::LineStart(int row) const {
+  if (!titleShown_) return row;
+  while (row > 1 && screen_.ContinuesFrom(row) != 0) --row;
+  return row;
+}
+
+int Transcript::LineEnd(int row) const {
+  while (row < kScreenRows && screen_.ContinuesFrom(row + 1) != 0) ++row;
+  return row;
+}
+
+std::string Transcript::LineText(int row, int lastRow, int lastColumn) const {
+  std::string text;
+  for (; row < lastRow; ++row) text += screen_.RowBytes(row, screen_.ContinuesFrom(row + 1) - 1);
+  return text + screen_.RowBytes(lastRow, lastColumn);
 }
 
 void Transcript::SendTitle(int rowsBelow) {
   CloseOpenLine();
   int last = std::min(rowsBelow, kScreenRows + 1) - 1;
   // Blank rows at the bottom are no part of it.
-  while (last > 0 && TrimRightView(rows_[last].text).empty()) --last;
+  while (last > 0 && TrimRightView(screen_.RowBytes(last)).empty()) --last;
   for (int row = 1; row <= last; ++row) {
-    SendLine(InGlyphs(rows_[row].text));
+    SendLine(InGlyphs(screen_.RowBytes(row)));
     rows_[row].pending = false;
   }
   if (last > 0) lastRow_ = last;
@@ -215,9 +167,10 @@ void Transcript::SendRow(int row) {
   // Blank rows between two rows written downwards show as one blank line.
   if (sectionBreak_ || (lastRow_ > 0 && row > lastRow_ + 1)) SendLine("");
   sectionBreak_ = false;
-  SendLine(InGlyphs(rows_[row].text));
+  const int last = LineEnd(row);
+  SendLine(InGlyphs(LineText(row, last, kScreenColumns)));
   rows_[row].pending = false;
-  lastRow_ = row;
+  lastRow_ = last;
 }
 
 void Transcript::SendLine(std::string_view bytes) {

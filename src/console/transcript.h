@@ -4,102 +4,110 @@
 #ifndef TOLVAN_CONSOLE_TRANSCRIPT_H_
 #define TOLVAN_CONSOLE_TRANSCRIPT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "console/glyphs.h"
+#include "console/screen.h"
 #include "console/screen_codes.h"
 
 namespace tolvan {
 
-/// Follows the screen's writing operations and cursor moves on a page of
-/// rows without a right edge, and sends each row as one line once it is
-/// finished:
-/// - until the first answer is awaited (the title screen) the page follows
-///   the screen's rules (80 columns, wrapping); at that wait its rows go out
-///   from row 1 down, one line each;
+/// Follows the screen model and sends its rows as lines once they are
+/// finished, reading each from the model as it stands then:
+/// - until the first answer is awaited (the title screen) the rows go out
+///   as the screen shows them, from row 1 down, one line each, at that wait;
 /// - from then on a row goes out when an answer is awaited or ends, when
-///   blanks are written over it (the working area cleared), when it scrolls
-///   away and at the end, rows in the order they were first written; a row
-///   rewritten before that (a count in place) goes out once, as it stands;
+///   rows holding text are cleared (a blank line then parts them from what
+///   follows), when it scrolls away and at the end, rows in the order they
+///   were first written; a row rewritten before that (a count in place)
+///   goes out once, as it stands. Text that ran on to the next rows (past
+///   column 80, or moved down by the fit rule) is one line: nothing wraps;
 /// - an answer's line is its prompt, and the answer as typed when the
-///   transcript has to show it (not when the terminal echoed it already).
+///   transcript has to show it (not when the terminal echoed it already);
+///   the editing itself never shows.
 /// Lines end in LF, carry no trailing blanks, and no two blank lines follow
 /// one another.
-class Transcript {
+class Transcript : public ScreenFollower {
  public:
   using Sink = std::function<void(std::string_view)>;
 
+  /// Follows `screen` (which must outlive it, and be told to Follow it).
   /// `out` gets the lines; `prompts`, when set, gets each awaited answer's
   /// prompt as well (the terminal, when the lines go elsewhere).
-  Transcript(Sink out, GlyphMode glyphs, bool answersEchoed, Sink prompts = {});
+  Transcript(const Screen& screen, Sink out, GlyphMode glyphs, bool answersEchoed,
+             Sink prompts = {});
 
-  void Clear();
-  void Move(int row, int column);
-  /// The bytes of a writing operation at the cursor (control bytes: line
-  /// ends, Tab, the screen clear; the rest of them do nothing here).
-  void Text(std::string_view bytes);
-  void LineEnd();
-
-  /// An answer is awaited at the cursor: what is pending goes out, and the
-  /// prompt's line is left open for the answer.
-  void BeginAnswer();
+  void Written(int row) override;
+  void Clearing(int first, int last) override;
+  void Scrolling() override;
+  /// What is pending goes out, and the prompt's line is left open for the
+  /// answer.
+  void AnswerBegins() override;
   /// The answer's text after its prompt; `lineEnd` ends the line (not after
   /// a break, whose text is the answer and "*Break*").
-  void EndAnswer(std::string_view text, bool lineEnd);
-
-  /// Where each failure the run shows also goes, as one line beginning
-  /// "tolvan: " (standard error, when it is not standard output).
-  void SetFailureSink(Sink failures) { failures_ = std::move(failures); }
-  void NoteFailure(std::string_view text);
-
+  void AnswerEnds(std::string_view text, bool lineEnd) override;
+  /// Passes the failure on to the failure sink, as one line beginning
+  /// "tolvan: ".
+  void FailureShown(std::string_view text) override;
   /// Sends what has gone out so far to the sink. It is also sent whenever
   /// kFlushBytes have gathered, so the transcript held stays small on any
   /// answers.
-  void Flush();
+  void Flush() override;
+
+  /// Where each failure the run shows also goes (standard error, when it is
+  /// not standard output).
+  void SetFailureSink(Sink failures) { failures_ = std::move(failures); }
+
   /// Everything pending goes out, an open line is ended, and it is flushed.
   /// Idempotent.
   void Close();
 
  private:
+  static constexpr std::size_t kFlushBytes = 4096;
+
   struct Row {
-    std::string text;
-    bool pending = false;   // written and not gone out yet
+    bool pending = false;     // written and not gone out yet
     std::uint64_t order = 0;  // when it was first written since it last went out
   };
 
-  static constexpr std::size_t kFlushBytes = 4096;
-
-  /// At the end of each operation: Flush once kFlushBytes have gathered.
-  void FlushIfFull();
-  void Put(unsigned char byte, bool clearing);
-  /// The title screen's rows above the cursor, from row 1 down.
+  /// The row whose line `row` is part of: the first of the rows its text
+  /// ran on over (the row itself on the title screen, which goes out row by
+  /// row).
+  int LineStart(int row) const;
+  /// The last row of the line that starts at `row`.
+  int LineEnd(int row) const;
+  /// The line that starts at `row`, up to (`lastRow`, `lastColumn`).
+  std::string LineText(int row, int lastRow, int lastColumn) const;
+  /// The title screen's rows above `rowsBelow`, from row 1 down.
   void SendTitle(int rowsBelow);
-  /// Every pending row but `except`, in the order first written.
+  /// Every pending line but the one starting at `except`, in the order first
+  /// written.
   void SendPending(int except);
   void SendRow(int row);
   void SendLine(std::string_view bytes);
   void CloseOpenLine();
+  /// Flush once kFlushBytes have gathered.
+  void FlushIfFull();
   std::string InGlyphs(std::string_view bytes) const;
 
+  const Screen& screen_;
   Sink out_;
   Sink prompts_;
   Sink failures_;
   GlyphMode glyphs_;
   bool answersEchoed_;
   Row rows_[kScreenRows + 1];
-  int row_ = 1;
-  int column_ = 1;
   bool titleShown_ = false;
   std::uint64_t written_ = 0;
-  int lastRow_ = 0;         // the row that last went out, 0 for none
+  int lastRow_ = 0;         // the last row of the line that last went out, 0 for none
   bool lastBlank_ = true;   // the last line sent was blank (or none yet)
-  bool sectionBreak_ = false;  // cleared since the last line went out
+  bool sectionBreak_ = false;  // rows holding text cleared since the last line went out
   bool openLine_ = false;   // a prompt waits for its answer on the last line
   std::string openBlanks_;  // the prompt's trailing blanks, held back
-  int answerRow_ = 1;
   std::string buffer_;
   bool closed_ = false;
 };

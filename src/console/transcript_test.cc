@@ -15,10 +15,11 @@ namespace {
 
 // A screen in memory with its transcript, and the answer input on it.
 struct Logged {
-  explicit Logged(bool answersEchoed = false, bool textOnlyThere = false)
-      : transcript([this](std::string_view bytes) { out.append(bytes); }, GlyphMode::kAscii,
-                   answersEchoed, [this](std::string_view bytes) { prompts.append(bytes); }) {
-    screen.AttachTranscript(transcript, textOnlyThere);
+  explicit Logged(bool answersEchoed = false)
+      : transcript(screen, [this](std::string_view bytes) { out.append(bytes); },
+                   GlyphMode::kAscii, answersEchoed,
+                   [this](std::string_view bytes) { prompts.append(bytes); }) {
+    screen.Follow(transcript);
   }
   std::string Close() {
     transcript.Close();
@@ -28,8 +29,8 @@ struct Logged {
   std::string out;
   std::string prompts;
   FakeTerminal terminal;
-  Transcript transcript;
   Screen screen{terminal};
+  Transcript transcript;
   FakeKeys keys;
   AnswerInput input{screen, keys, AnswerHooks{}};
 };
@@ -52,8 +53,9 @@ TEST(TranscriptTest, TitleGoesOutAsItsRowsAtTheFirstWait) {
 }
 
 // After the title: a count rewritten in place goes out once, with its last
-// value; blanks written over rows send them first, and a blank line parts
-// them from what follows; nothing wraps at 80.
+// value; clearing rows that hold text sends them first, and a blank line
+// parts them from what follows; text that runs past column 80, or that the
+// fit rule moves to the next row, stays one line.
 TEST(TranscriptTest, CountInPlaceClearedRowsAndLongLines) {
   Logged run;
   run.keys.Type("\r");
@@ -66,14 +68,32 @@ TEST(TranscriptTest, CountInPlaceClearedRowsAndLongLines) {
     run.screen.MoveCursor(9, 17);
     run.screen.PutNumberLine(count);
   }
-  run.screen.MoveCursor(8, 1);
-  run.screen.PutLine(std::string(80, ' '));
-  run.screen.PutLine(std::string(80, ' '));
-  run.screen.MoveCursor(8, 1);
+  run.screen.ClearRows(8, 24);
   run.screen.PutLine("Finished");
   run.screen.PutLine(std::string(100, 'x'));
+  run.screen.PutText(std::string(70, 'y') + " than ");
+  run.screen.PutLine("12345");
   EXPECT_EQ(run.Close(), "\nProcessing file: F:\\00_Index.txt\n           Line: 345\n\nFinished\n" +
-                             std::string(100, 'x') + "\n");
+                             std::string(100, 'x') + "\n" + std::string(70, 'y') +
+                             " than 12345\n");
+  EXPECT_EQ(run.terminal.RowTrimmed(11), std::string(70, 'y') + " than");
+  EXPECT_EQ(run.terminal.RowTrimmed(12), "12345");
+}
+
+// Rows that are blank already are cleared without a blank line; blanks
+// written over text are text like any other, and clear nothing.
+TEST(TranscriptTest, OnlyAClearOfTextPartsTheLines) {
+  Logged run;
+  run.keys.Type("\r").Type("a\r");
+  run.input.AskAnswerPlain("");
+  run.screen.MoveCursor(8, 1);
+  run.screen.PutLine("one");
+  run.screen.ClearRows(12, 24);
+  run.screen.MoveCursor(9, 1);
+  run.input.AskAnswer("Q");
+  run.screen.MoveCursor(8, 1);
+  run.screen.PutLine(std::string(10, ' ') + "two");
+  EXPECT_EQ(run.Close(), "\none\nQ? a\n          two\n");
 }
 
 // A question asked again at its place after a message below it: the lines
@@ -106,15 +126,16 @@ TEST(TranscriptTest, EchoedAnswersAreNotWrittenAgain) {
   EXPECT_EQ(run.prompts, "Q? ");
 }
 
-// Standard output redirected beside a terminal: the writing goes to the
-// transcript only; the screen keeps the editing and the cursor moves.
-TEST(TranscriptTest, TextOnlyInTheTranscriptLeavesTheScreenTheEditing) {
-  Logged run(false, true);
+// Standard output redirected beside a terminal: the screen shows the whole
+// run, the editing and the writing, and the transcript gets the writing and
+// the answer.
+TEST(TranscriptTest, ScreenAndTranscriptBothGetTheWriting) {
+  Logged run;
   run.screen.MoveCursor(3, 1);
   run.screen.PutText("label ");
   run.keys.Type("ab\r");
   EXPECT_EQ(run.input.AskAnswer("Q"), "ab");
-  EXPECT_EQ(run.terminal.RowTrimmed(3), "Q? ab");
+  EXPECT_EQ(run.terminal.RowTrimmed(3), "label Q? ab");
   EXPECT_EQ(run.screen.row(), 4);
   EXPECT_EQ(run.Close(), "label Q? ab\n");
 }

@@ -35,7 +35,7 @@ void PutCountOfFile(Screen& screen, std::string_view label, std::int64_t count,
 
 void ShowCompletionReport(Screen& screen, const Settings& settings,
                           const Counters& counters) {
-  ClearRows(screen, kBaseRow, kLastWorkingRow);
+  screen.ClearRows(kBaseRow, kLastWorkingRow);
   screen.PutLine("");
 
   screen.PutText("Finished writing file '");

@@ -72,7 +72,7 @@ class Run {
   // whatever the closing reports.
   int EndAfterBreak() {
     channels_.CloseAll();
-    input_.FinishBreak();
+    FinishBreak(screen_, input_);
     return shown_;
   }
 
@@ -90,7 +90,7 @@ class Run {
     screen_.NoteFailure(report);
     screen_.Flush();
     channels_.CloseAll();
-    input_.FinalWait();
+    FinalWait(screen_, input_);
     // Standard input that ends after a failure was shown ends the run for
     // that failure's sake.
     if (failure.code() == FailureCode::kInputPastEndOfFile && shown_ != kExitNormal) {
@@ -118,7 +118,7 @@ class Run {
     phase_ = Phase::kArmed;
 
     counters_ = Counters();
-    ClearRows(screen_, kBaseRow, kLastWorkingRow);
+    screen_.ClearRows(kBaseRow, kLastWorkingRow);
     // The path is written on its own: one too long for the rest of the row
     // starts on the next row.
     screen_.PutText("Processing file: ");

@@ -1,25 +1,40 @@
-// The working-area routines shared by the converter's screens.
+// The routines of the run's ends shared by the converter's screens.
 #include "converter/screen_routines.h"
 
+#include "base/failure.h"
 #include "console/answer_input.h"
 #include "console/screen.h"
-#include "text/text.h"
 
 namespace tolvan {
-
-void ClearRows(Screen& screen, int first, int last) {
-  const std::string blanks = Blanks(kScreenColumns);
-  screen.MoveCursor(first, 1);
-  for (int row = first; row < last; ++row) screen.PutLine(blanks);
-  // The last row gets no line end, so row 24 never scrolls the screen.
-  screen.PutText(blanks);
-  screen.MoveCursor(first, 1);
-}
 
 void PressReturnPause(Screen& screen, AnswerInput& input) {
   screen.PutText("Press <Return> when ready...");
   input.AskAnswerPlain("");
-  ClearRows(screen, kBaseRow, kLastWorkingRow);
+  screen.ClearRows(kBaseRow, kLastWorkingRow);
+}
+
+void FinalWait(Screen& screen, AnswerInput& input) {
+  if (!input.bothTerminals()) return;
+  screen.LineEnd();
+  screen.EchoText("Hit any key to return to system");
+  screen.BeginAnswer();
+  // On the terminal before the pause.
+  input.Service();
+  input.Pause();
+  input.DiscardTypeAhead();
+  try {
+    input.WaitForAnyKey();
+  } catch (const Failure&) {
+    // The keyboard has gone (62): there is no key to wait for, and the run
+    // still ends as it was ending.
+  }
+  screen.LineEnd();
+  screen.EndAnswer("", true);
+}
+
+void FinishBreak(Screen& screen, AnswerInput& input) {
+  FinalWait(screen, input);
+  screen.Flush();
 }
 
 }  // namespace tolvan

@@ -19,6 +19,7 @@
 #include "console/console_size.h"
 #include "console/screen.h"
 #include "base/signals.h"
+#include "converter/screen_routines.h"
 
 namespace tolvan {
 namespace {
@@ -123,7 +124,7 @@ int Run(const Scenario& scenario) {
       scenario(parts);
     } catch (const BreakRequested&) {
       // As the converter ends a run at a break; no channel is open here.
-      input.FinishBreak();
+      FinishBreak(screen, input);
     }
     console.End(0, !input.brokeOff());
   } catch (const Terminated& terminated) {

@@ -206,30 +206,78 @@ TEST_F(TranscriptE2eTest, DumbTerminalWithRedirectedOutputStillShowsThePrompts) 
   ExpectModesBack();
 }
 
-// A capable terminal with standard output redirected: the writing goes to
-// the log, the screen keeps the clearing and the editing (the prompts and
-// the answers typed); nothing of the log reaches the screen.
-TEST_F(TranscriptE2eTest, RedirectedOutputBesideATerminalGetsTheWriting) {
-  ASSERT_TRUE(StartInTerminal("exec \"$TOLVAN\" > log.txt", "xterm-256color"));
-  ASSERT_TRUE(session_.WaitForScreen([&] { return session_.Cursor().visible; }));
-  session_.Send("\r");
-  ASSERT_TRUE(session_.WaitForText(8, kQuestions[0])) << session_.ScreenText();
-  session_.Send("G");
-  ASSERT_TRUE(session_.WaitForText(8, std::string(kQuestions[0]) + " G"));
-  session_.Send("\r");
-  ASSERT_TRUE(session_.WaitForScreen([&] { return session_.RowText(9) == "?"; }))
-      << session_.ScreenText();
-  EXPECT_EQ(session_.RowText(1), "") << "the title went to the log";
-  session_.Kill(SIGTERM);
-  EXPECT_EQ(session_.WaitExit(), ExitResult::Signal(SIGTERM));
-  std::string log = FileBytes(folder_ + "/log.txt");
-  ExpectPlainText(log);
-  std::vector<std::string> lines = Lines(log);
-  ASSERT_GT(lines.size(), 3u) << log;
-  EXPECT_EQ(lines[0].substr(0, 3), "\u2592");
-  EXPECT_EQ(lines[lines.size() - 2], std::string(kQuestions[0]) + " G") << log;
-  EXPECT_EQ(lines.back(), "Input file? [G:\\00_Index.txt]?") << log;
-  ExpectModesBack();
+// A capable terminal with standard output redirected: the screen shows the
+// whole run as it would without the redirection (the title at its pause,
+// every question, "File not found." and its restart, the failure, the
+// report), and standard output gets the transcript, the same bytes as a run
+// without any terminal. The failures' lines reach standard error, the
+// terminal here, only once the terminal is put back.
+class RedirectedOutputE2eTest : public TranscriptE2eTest {
+ protected:
+  // Answers the eleven questions ("" the default); `restart`: Q2's file is
+  // missing the first time. Ends with the final pause's Return.
+  void Run(const std::vector<std::string>& answers, bool restart, int status) {
+    ASSERT_TRUE(StartInTerminal("exec \"$TOLVAN\" > log.txt", "xterm-256color"));
+    ASSERT_TRUE(session_.WaitForText(19, "Press <Return> when ready...")) << session_.ScreenText();
+    EXPECT_EQ(session_.CellGlyph(1, 1), U'\u2592') << session_.ScreenText();
+    session_.Send("\r");
+    if (restart) {
+      Answer(0, "");
+      Answer(1, "F:\\MISSING.TXT");
+      for (int q = 2; q < 11; ++q) Answer(q, "");
+      ASSERT_TRUE(session_.WaitForScreen([&] {
+        return session_.RowText(11) == "File not found." &&
+               session_.RowText(12) == "Press <Return> when ready..." && session_.Cursor().visible;
+      })) << session_.ScreenText();
+      session_.Send("\r");
+    }
+    for (int q = 0; q < 11; ++q) Answer(q, answers[q]);
+    ASSERT_TRUE(Shows(status == 0 ? "Finished writing file 'F.DIR'" : "Error 76"))
+        << session_.ScreenText();
+    ASSERT_TRUE(session_.WaitForScreen([&] {
+      return session_.Cursor().visible &&
+             session_.RowText(session_.Cursor().row) == "Press <Return> when ready...";
+    })) << session_.ScreenText();
+    session_.Send("\r");
+    EXPECT_EQ(session_.WaitExit(), ExitResult::Exited(status));
+    ExpectModesBack();
+    log_ = FileBytes(folder_ + "/log.txt");
+    ExpectPlainText(log_);
+  }
+
+  // Waits for the question on its row, then types the answer and Return.
+  void Answer(int question, const std::string& text) {
+    const int row = 8 + question;
+    ASSERT_TRUE(session_.WaitForScreen([&] {
+      return session_.RowText(row).rfind(kQuestions[question], 0) == 0 &&
+             session_.Cursor().visible && session_.Cursor().row == row;
+    })) << session_.ScreenText();
+    session_.Send(text + "\r");
+  }
+
+  std::string log_;
+};
+
+TEST_F(RedirectedOutputE2eTest, NormalRun) {
+  Run(std::vector<std::string>(11, ""), false, 0);
+  EXPECT_EQ(log_, FileBytes(kExpectedTranscript));
+  EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
+  // The last pause blanks the working area; the shell's prompt comes at its
+  // top, not among the run's old rows.
+  EXPECT_EQ(session_.RowText(8), "") << session_.ScreenText();
+  EXPECT_EQ(session_.Cursor().row, 8);
+}
+
+TEST_F(RedirectedOutputE2eTest, RestartThenAFailure) {
+  std::vector<std::string> answers(11, "");
+  answers[10] = "C:\\NODIR\\X.DIR";
+  Run(answers, true, 76);
+  EXPECT_NE(log_.find("\nFile not found.\nPress <Return> when ready...\n"), std::string::npos)
+      << log_;
+  EXPECT_NE(log_.find("\nError 76\n"), std::string::npos) << log_;
+  // Where the run left the cursor, once the terminal is back.
+  EXPECT_EQ(session_.RowText(8), "tolvan: File not found.") << session_.ScreenText();
+  EXPECT_EQ(session_.RowText(9), "tolvan: Error 76") << session_.ScreenText();
 }
 
 }  // namespace
