@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/exit_status.h"
@@ -56,7 +57,7 @@ const char kVersion[] =
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // The name the messages give the program, whatever path started it.
-char kProgramName[] = "tolvan";
+constexpr char kProgramName[] = "tolvan";
 
 // Writes `text` to standard output; the status to exit with.
 int Print(const char* text) {
@@ -82,9 +83,10 @@ int Misused() {
 std::optional<int> HandleCommandLine(int argc, char* argv[]) {
   // getopt_long names the program by argv[0] and reorders the arguments, so
   // it works on a copy that starts with the program's own name.
+  std::string name = kProgramName;  // getopt_long takes it writable
   std::vector<char*> args(argv, argv + argc);
   if (args.empty()) args.push_back(nullptr);
-  args[0] = kProgramName;
+  args[0] = name.data();
   const int count = static_cast<int>(args.size());
   args.push_back(nullptr);
 

@@ -95,7 +95,7 @@ std::vector<int> TerminationSignals() {
   return signals;
 }
 
-bool Take(volatile std::sig_atomic_t& flag) {
+bool TestAndClear(volatile std::sig_atomic_t& flag) {
   if (flag == 0) return false;
   flag = 0;
   return true;
@@ -185,9 +185,9 @@ int TerminationTimeLeftMs() {
   return left <= 0 ? 0 : static_cast<int>(left);
 }
 
-bool TakeResize() { return Take(resizePending); }
-bool TakeStopRequest() { return Take(stopPending); }
-bool TakeContinued() { return Take(continuePending); }
+bool ResizedSinceAsked() { return TestAndClear(resizePending); }
+bool StopRequestedSinceAsked() { return TestAndClear(stopPending); }
+bool ContinuedSinceAsked() { return TestAndClear(continuePending); }
 unsigned long ContinueCount() { return static_cast<unsigned long>(continueCount); }
 
 void StopProcess() {

@@ -67,12 +67,13 @@ int TerminationSignal();
 inline constexpr int kTerminationGraceMs = 500;
 int TerminationTimeLeftMs();
 
-/// Each is true once after its signal arrived (any number of times).
-bool TakeResize();
-bool TakeStopRequest();
-bool TakeContinued();
+/// Each is true when its signal has arrived (any number of times) since it
+/// was last asked, and clears the note.
+bool ResizedSinceAsked();
+bool StopRequestedSinceAsked();
+bool ContinuedSinceAsked();
 /// How many times the process has been continued (SIGCONT) since the
-/// handlers were installed; TakeContinued does not change it.
+/// handlers were installed; ContinuedSinceAsked does not change it.
 unsigned long ContinueCount();
 
 /// Stops the process as SIGTSTP by default does, and returns once it is
@@ -80,7 +81,10 @@ unsigned long ContinueCount();
 void StopProcess();
 
 /// Thrown where a recorded termination is noticed. The entry closes the
-/// channels, restores the terminal and ends by the signal (EndBySignal).
+/// channels, restores the terminal and ends by the signal (EndBySignal). It
+/// is no std::exception on purpose: it is a way out of the run, not a
+/// fault, and the entry's catch of std::exception for faults (which reports
+/// one and exits 255) never takes it.
 struct Terminated {
   int signal;
 };

@@ -21,8 +21,8 @@ TEST(SignalsTest, RecordedSignalsAreTakenOnceAndWakeTheKeyWait) {
     bool (*take)();
   };
   InstallSignalHandlers();
-  for (Case c : {Case{SIGWINCH, TakeResize}, Case{SIGTSTP, TakeStopRequest},
-                 Case{SIGCONT, TakeContinued}}) {
+  for (Case c : {Case{SIGWINCH, ResizedSinceAsked}, Case{SIGTSTP, StopRequestedSinceAsked},
+                 Case{SIGCONT, ContinuedSinceAsked}}) {
     SCOPED_TRACE(c.signal);
     DrainSignalWake();
     c.take();

@@ -85,7 +85,7 @@ AnsiTerminal::AnsiTerminal(const AnsiOptions& options) : options_(options) {
   }
   cursorRow_ = options_.startRow;
   cursorColumn_ = options_.startColumn;
-  Pending();
+  FlushIfFull();
   // The application keypad, so keypad Enter comes as SS3 M.
   out_ += kApplicationKeypad;
   out_ += kHideCursor;
@@ -98,7 +98,7 @@ void AnsiTerminal::WriteRun(int row, int column, std::string_view bytes, std::ui
   if (row > shownRows_ || bytes.empty()) return;
   int count = Visible(column, static_cast<int>(bytes.size()));
   if (count <= 0) return;
-  Pending();
+  FlushIfFull();
   MoveTo(row, column);
   Colour(foreground, background);
   for (char c : bytes.substr(0, static_cast<std::size_t>(count))) {
@@ -117,7 +117,7 @@ void AnsiTerminal::ScrollUp(int first, int last, int lines, Cell fill) {
   last = std::min(last, shownRows_);
   if (first > last) return;
   count = last - first + 1;
-  Pending();
+  FlushIfFull();
   if (lines < count) {
     // Index at the bottom margin of a scroll region moves only its rows.
     out_ += ScrollRegion(first, last);
@@ -132,7 +132,7 @@ void AnsiTerminal::ScrollUp(int first, int last, int lines, Cell fill) {
 
 void AnsiTerminal::FillCells(int row, int column, int count, Cell fill) {
   if (row > shownRows_) return;
-  Pending();
+  FlushIfFull();
   Blanks(row, column, std::min(count, kScreenColumns + 1 - column), fill);
 }
 
@@ -141,20 +141,20 @@ void AnsiTerminal::SetCursor(int row, int column) {
   cursorColumn_ = column;
   cursorMoved_ = true;
   if (cursorVisible_) {
-    Pending();
+    FlushIfFull();
     MoveTo(cursorRow_, cursorColumn_);
   }
 }
 
 void AnsiTerminal::HideCursor() {
   if (!cursorVisible_) return;
-  Pending();
+  FlushIfFull();
   out_ += kHideCursor;
   cursorVisible_ = false;
 }
 
 void AnsiTerminal::ShowCursor(CursorShape shape) {
-  Pending();
+  FlushIfFull();
   bool onLinux = options_.linuxConsole;
   int style = shape == CursorShape::kUnderline ? (onLinux ? kLinuxUnderline : kXtermSteadyUnderline)
                                                : (onLinux ? kLinuxBlock : kXtermSteadyBlock);
@@ -168,7 +168,7 @@ void AnsiTerminal::ShowCursor(CursorShape shape) {
 }
 
 void AnsiTerminal::Beep() {
-  Pending();
+  FlushIfFull();
   out_ += kTone;
 }
 
@@ -205,13 +205,13 @@ void AnsiTerminal::BeginRepaint() {
   int rows = 0;
   if (TerminalSize(columns, rows)) SetWindow(rows, columns);
   repaintWanted_ = false;
-  Pending();
+  FlushIfFull();
   out_ += kResetColours;
   out_ += kBlankWindow;
   shownForeground_ = -1;
 }
 
-bool AnsiTerminal::TakeRepaintWanted() {
+bool AnsiTerminal::RepaintWantedSinceAsked() {
   bool wanted = repaintWanted_;
   repaintWanted_ = false;
   return wanted;
@@ -226,7 +226,7 @@ void AnsiTerminal::SetFinalCursor(int row, int column) {
   finalColumn_ = column;
 }
 
-void AnsiTerminal::Pending() {
+void AnsiTerminal::FlushIfFull() {
   if (out_.size() > kBufferLimit) Flush();
 }
 
@@ -292,7 +292,7 @@ void AnsiTerminal::Close() {
 
 void AnsiTerminal::Reopen() {
   closed_ = false;
-  Pending();
+  FlushIfFull();
   out_ += kApplicationKeypad;
   out_ += cursorVisible_ ? kShowCursor : kHideCursor;
   if (shapeShown_ >= 0) out_ += CursorStyle(shapeShown_, options_.linuxConsole);

@@ -54,7 +54,7 @@ class AnsiTerminal : public Terminal {
 
   /// True once after the screen has changed in a way a window smaller than
   /// 80x24 cannot show by itself (rows scrolled): the owner repaints.
-  bool TakeRepaintWanted();
+  bool RepaintWantedSinceAsked();
   /// The terminal row below the lowest of `modelRows` rows that it shows
   /// (the window's last row when that lies below it).
   int RowBelow(int modelRows) const;
@@ -76,7 +76,7 @@ class AnsiTerminal : public Terminal {
   /// termination cut short is given up.
   WriteResult WriteOut();
   // Called before output is added: a buffer past its limit goes out first.
-  void Pending();
+  void FlushIfFull();
   void MoveTo(int row, int column);
   void Colour(int foreground, int background);
   void Blanks(int row, int column, int count, Cell fill);

@@ -64,7 +64,7 @@ ConsoleSession::ConsoleSession() {
   }
   std::string typed;
   if (fullScreen) {
-    if (keysFromTerminal) typed = TakeCookedInput(STDIN_FILENO);
+    if (keysFromTerminal) typed = ReadTypedAhead(STDIN_FILENO);
     const char* term = std::getenv("TERM");
     bool linuxConsole = term != nullptr && std::strncmp(term, "linux", 5) == 0;
     StartReplies start = QueryStart(terminalFd_, TerminalInputFd(), !linuxConsole, typed);
@@ -169,22 +169,22 @@ void ConsoleSession::WriteTranscript(std::string_view bytes) {
 
 void ConsoleSession::Service() {
   ServiceSignals();
-  if (ansi_ != nullptr && ansi_->TakeRepaintWanted()) screen_->Repaint();
+  if (ansi_ != nullptr && ansi_->RepaintWantedSinceAsked()) screen_->Repaint();
   screen_->Flush();
 }
 
 void ConsoleSession::ServiceSignals() {
   if (ending_) return;
   CheckTermination();
-  bool repaint = TakeResize();
-  if (TakeStopRequest()) {
+  bool repaint = ResizedSinceAsked();
+  if (StopRequestedSinceAsked()) {
     Suspend();
     StopProcess();
     // Continued (or never stopped, in an orphaned process group).
-    TakeContinued();
+    ContinuedSinceAsked();
     Resume();
     repaint = true;
-  } else if (TakeContinued()) {
+  } else if (ContinuedSinceAsked()) {
     // Stopped by a signal no program sees; the shell may have put its own
     // modes back meanwhile.
     Resume();
@@ -202,7 +202,7 @@ void ConsoleSession::Suspend() {
 void ConsoleSession::Resume() {
   if (ansi_ == nullptr) return;
   WaitForForeground(terminalFd_);
-  EnterRawMode();
+  ReenterRawMode();
   ansi_->Reopen();
 }
 

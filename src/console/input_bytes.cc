@@ -32,7 +32,7 @@ std::optional<unsigned char> DescriptorBytes::PeekByte(std::size_t ahead, int ti
   return buffer_[ahead];
 }
 
-void DescriptorBytes::TakeBytes(std::size_t count) {
+void DescriptorBytes::Consume(std::size_t count) {
   buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(count));
 }
 

@@ -27,7 +27,7 @@ class DescriptorBytes : public InputBytes {
   DescriptorBytes(int fd, InputWait& wait, std::string typedAtStart = "");
 
   std::optional<unsigned char> PeekByte(std::size_t ahead, int timeoutMs) override;
-  void TakeBytes(std::size_t count) override;
+  void Consume(std::size_t count) override;
   bool Waiting() override;
   /// Drops the bytes read and not taken, the terminal's input queue, and
   /// whatever a descriptor that is not a terminal has ready.

@@ -94,7 +94,7 @@ class ByteSource {
   virtual std::optional<unsigned char> PeekByte(std::size_t ahead,
                                                 int timeoutMs) = 0;
   /// Takes the next `count` bytes, all of them seen by PeekByte.
-  virtual void TakeBytes(std::size_t count) = 0;
+  virtual void Consume(std::size_t count) = 0;
 };
 
 /// The bytes of one input as the key sources see them: besides looking

@@ -13,11 +13,11 @@ Key PipeKeys::ReadKey() {
     bool lfAfterCr = next == kLineFeed && afterCr_;
     afterCr_ = next == kCarriageReturn;
     if (lfAfterCr) {
-      bytes_.TakeBytes(1);
+      bytes_.Consume(1);
       continue;
     }
     if (next == kLineFeed) {
-      bytes_.TakeBytes(1);
+      bytes_.Consume(1);
       return CharKey(kCarriageReturn);
     }
     return DecodeCharacter(bytes_, utf8_);
@@ -30,7 +30,7 @@ bool PipeKeys::KeyWaiting() {
     // At the end of the input the next read raises at once: no wait.
     auto next = bytes_.PeekByte(0, 0);
     if (!next || !(afterCr_ && *next == kLineFeed)) return true;
-    bytes_.TakeBytes(1);  // the LF of a CR LF is no key
+    bytes_.Consume(1);  // the LF of a CR LF is no key
     afterCr_ = false;
   }
 }

@@ -115,11 +115,11 @@ bool EnterRawMode(bool keepSignalKeys) {
   if (!modesSaved) {
     if (tcgetattr(fd, &savedModes) != 0) return false;
     modesSaved = true;
-    signalKeysKept = keepSignalKeys;
     // However the process ends short of a signal that kills it, the modes
     // go back.
     std::atexit(LeaveRawMode);
   }
+  signalKeysKept = keepSignalKeys;
   termios raw = savedModes;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                         ICRNL | IXON | IXOFF | IXANY);
@@ -138,6 +138,8 @@ bool EnterRawMode(bool keepSignalKeys) {
   return true;
 }
 
+bool ReenterRawMode() { return EnterRawMode(signalKeysKept); }
+
 void LeaveRawMode() {
   if (!rawActive) return;
   rawActive = false;
@@ -145,7 +147,7 @@ void LeaveRawMode() {
   }
 }
 
-std::string TakeCookedInput(int fd, ReadCall readCall) {
+std::string ReadTypedAhead(int fd, ReadCall readCall) {
   std::string bytes;
   int waiting = 0;
   if (fd < 0 || ioctl(fd, FIONREAD, &waiting) != 0) return bytes;

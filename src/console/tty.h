@@ -52,17 +52,19 @@ void WaitForForeground(int fd);
 /// translation, 8-bit bytes, reads of at least one byte; no signals from
 /// keys unless `keepSignalKeys` (the keys are not read from the terminal,
 /// so Ctrl-C, Ctrl-\ and Ctrl-Z keep their signals). The first call saves
-/// the terminal's modes and registers LeaveRawMode with atexit. Later calls
-/// (after a continue) take the same `keepSignalKeys` as the first. False
-/// when the modes cannot be read or set.
-bool EnterRawMode(bool keepSignalKeys = false);
+/// the terminal's modes and registers LeaveRawMode with atexit. False when
+/// the modes cannot be read or set.
+bool EnterRawMode(bool keepSignalKeys);
+/// Raw mode again as the last EnterRawMode set it (after a continue, when
+/// the shell may have put its own modes back).
+bool ReenterRawMode();
 
 /// The modes saved by EnterRawMode back on the terminal; nothing when raw
 /// mode is not on. Idempotent; uses only tcsetattr(), so it is safe late in
 /// exit.
 void LeaveRawMode();
 
-/// How TakeCookedInput reads, so a test can interrupt its reads.
+/// How ReadTypedAhead reads, so a test can interrupt its reads.
 using ReadCall = ssize_t (*)(int fd, void* buffer, std::size_t count);
 
 /// Raw mode for as long as it lives: entered at its making, left at its
@@ -85,7 +87,7 @@ class RawModeGuard {
 /// byte waiting is left behind. They were typed while the saved modes were
 /// on, so the line discipline turned each CR into LF when those modes asked
 /// for it; such an LF is given back as the CR it was.
-std::string TakeCookedInput(int fd, ReadCall readCall = ::read);
+std::string ReadTypedAhead(int fd, ReadCall readCall = ::read);
 
 /// A descriptor of its own on terminal `fd` for output, non-blocking, so a
 /// write that waits for the terminal can be given up; `fd` itself when no

@@ -41,7 +41,7 @@ class Lookahead {
   }
   std::size_t seen() const { return seen_; }
   void Take(std::size_t count) {
-    bytes_.TakeBytes(count);
+    bytes_.Consume(count);
     seen_ = 0;
   }
   void TakeSeen() { Take(seen_); }

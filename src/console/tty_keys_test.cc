@@ -35,7 +35,7 @@ class ScriptedBytes : public ByteSource {
     }
     return std::nullopt;
   }
-  void TakeBytes(std::size_t count) override {
+  void Consume(std::size_t count) override {
     for (; count > 0; --count) {
       ASSERT_LT(next_, script_.size());
       ASSERT_NE(script_[next_], kGap);

@@ -28,7 +28,7 @@ TEST(TakeCookedInputTest, ASignalDuringTheReadsLeavesNoKeyBehind) {
   const std::string typed = "G\rx\x1b[A";
   ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   readsMade = 0;
-  EXPECT_EQ(TakeCookedInput(fds[0], InterruptedRead), typed);
+  EXPECT_EQ(ReadTypedAhead(fds[0], InterruptedRead), typed);
   EXPECT_GE(readsMade, 3);
   close(fds[0]);
   close(fds[1]);

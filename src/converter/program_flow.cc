@@ -63,7 +63,7 @@ class Run {
     while (next != Next::kExit) {
       next = Dispatched(next == Next::kDialogue ? &Run::Pass : &Run::EndSequence);
     }
-    return shown_;
+    return exitStatus_;
   }
 
   // Ends the run after a break at any answer, "*Break*" already shown: the
@@ -73,7 +73,7 @@ class Run {
   int EndAfterBreak() {
     channels_.CloseAll();
     FinishBreak(screen_, input_);
-    return shown_;
+    return exitStatus_;
   }
 
   // Ends the run after a failure that no dispatch handles: the report, the
@@ -93,8 +93,8 @@ class Run {
     FinalWait(screen_, input_);
     // Standard input that ends after a failure was shown ends the run for
     // that failure's sake.
-    if (failure.code() == FailureCode::kInputPastEndOfFile && shown_ != kExitNormal) {
-      return shown_;
+    if (failure.code() == FailureCode::kInputPastEndOfFile && exitStatus_ != kExitNormal) {
+      return exitStatus_;
     }
     return kExitUnhandled;
   }
@@ -132,7 +132,7 @@ class Run {
     channels_.OpenOutput(kOutputChannel, settings_.outputPath);
     channels_.SetLineWidth(kOutputChannel, kOutputWidth);
     // The files a restart asked for are there now.
-    shown_ = kExitNormal;
+    exitStatus_ = kExitNormal;
 
     progress_.emplace(screen_, input_);
     ConvertIndex(channels_, settings_, counters_, *progress_);
@@ -176,7 +176,7 @@ class Run {
     // failure's message goes below it.
     if (progress_) progress_->ShowLatest();
     screen_.PutLine("");
-    shown_ = failure.number();
+    exitStatus_ = failure.number();
     if (failure.code() != FailureCode::kFileNotFound &&
         failure.code() != FailureCode::kDeviceUnavailable) {
       screen_.PutText("Error");
@@ -204,7 +204,7 @@ class Run {
   // The number of the last failure shown, 0 when none is: "Error" and its
   // number for good, "File not found." or "Device unavailable." until the
   // next pass has opened both files.
-  int shown_ = kExitNormal;
+  int exitStatus_ = kExitNormal;
   Settings settings_;
   Counters counters_;
   std::optional<ProgressDisplay> progress_;

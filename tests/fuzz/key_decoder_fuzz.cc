@@ -60,7 +60,7 @@ class FuzzBytes : public ByteSource {
     return data_[next_ + ahead];
   }
 
-  void TakeBytes(std::size_t count) override {
+  void Consume(std::size_t count) override {
     if (count > seen_) Fail("takes bytes it has not looked at", next_);
     next_ += count;
     seen_ -= count;
