@@ -99,16 +99,12 @@ ConsoleSession::ConsoleSession() {
   if (transcript_ != nullptr) {
     screen_->Follow(*transcript_);
     if (!outputToTerminal && !SameFile(STDOUT_FILENO, STDERR_FILENO)) {
-      if (ansi_ != nullptr && isatty(STDERR_FILENO) == 1) {
-        // On the terminal of the full screen they would land among its
-        // cells: they wait until it is put back.
-        transcript_->SetFailureSink(
-            [this](std::string_view line) { failuresHeld_.append(line); });
-      } else {
-        transcript_->SetFailureSink(WriterTo(STDERR_FILENO));
-      }
+      transcript_->SetFailureSink([this](std::string_view line) { ToStandardError(line); });
     }
   }
+  // Lines for standard error on the terminal of the full screen would land
+  // among its cells: they wait until it is put back.
+  holdStandardError_ = ansi_ != nullptr && isatty(STDERR_FILENO) == 1;
   InputWait& wait = *this;
   bytes_ = std::make_unique<DescriptorBytes>(STDIN_FILENO, wait, typed);
   if (fullScreen && keysFromTerminal) {
@@ -160,11 +156,19 @@ void ConsoleSession::WriteTranscript(std::string_view bytes) {
     // reader that has gone away knows.
     transcriptLost_ = true;
     if (result.error != EPIPE) {
-      std::fprintf(stderr, "tolvan: write error: %s\n", std::strerror(result.error));
+      ToStandardError(std::string("tolvan: write error: ") + std::strerror(result.error) + "\n");
     }
     return;
   }
   if (result.cutShort && !ending_) CheckTermination();
+}
+
+void ConsoleSession::ToStandardError(std::string_view line) {
+  if (holdStandardError_ && !restored_) {
+    heldForStandardError_.append(line);
+  } else if (WriteFully(STDERR_FILENO, line).cutShort && !ending_) {
+    CheckTermination();
+  }
 }
 
 void ConsoleSession::Service() {
@@ -222,7 +226,7 @@ void ConsoleSession::Restore(bool normalEnd) {
   restored_ = true;
   if (ansi_ != nullptr) ansi_->Close();
   rawMode_.reset();
-  if (!failuresHeld_.empty()) WriteFully(STDERR_FILENO, failuresHeld_);
+  if (!heldForStandardError_.empty()) WriteFully(STDERR_FILENO, heldForStandardError_);
 }
 
 void ConsoleSession::End(int status, bool normalEnd) {

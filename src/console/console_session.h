@@ -89,6 +89,9 @@ class ConsoleSession : public KeySource, private InputWait {
   /// Writes the transcript out; a refused write is told on standard error
   /// (not when its reader has gone) and ends the transcript, not the run.
   void WriteTranscript(std::string_view bytes);
+  /// A line for standard error: at once, or once the terminal is put back
+  /// when it is the terminal the full screen is drawn on.
+  void ToStandardError(std::string_view line);
   void Suspend();
   void Resume();
 
@@ -101,7 +104,8 @@ class ConsoleSession : public KeySource, private InputWait {
   std::unique_ptr<KeySource> decoder_;
   int terminalFd_ = -1;
   int transcriptFd_ = -1;
-  std::string failuresHeld_;  // for standard error once the terminal is back
+  bool holdStandardError_ = false;
+  std::string heldForStandardError_;  // written once the terminal is back
   bool transcriptLost_ = false;
   bool bothTerminals_ = false;
   bool ending_ = false;
