@@ -309,7 +309,7 @@ void AnswerInput::Pause() {
   if (hooks_.pause) {
     hooks_.pause();
   } else {
-    keys_.Pause(static_cast<int>(kPause.count()));
+    keys_.PauseFor(static_cast<int>(kPause.count()));
   }
 }
 

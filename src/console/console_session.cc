@@ -136,7 +136,7 @@ bool ConsoleSession::WaitForInput(int fd, int timeoutMs) {
   }
 }
 
-void ConsoleSession::Pause(int ms) {
+void ConsoleSession::PauseFor(int ms) {
   const long long deadline = MonotonicMs() + ms;
   while (MsUntil(deadline) > 0) WaitForInput(-1, MsUntil(deadline));
 }

@@ -61,7 +61,7 @@ class ConsoleSession : public KeySource, private InputWait {
   void Service() override;
   /// Waits `ms` beside the signals, acting on them as a wait for a key
   /// does; the keys that arrive meanwhile stay where they are.
-  void Pause(int ms) override;
+  void PauseFor(int ms) override;
 
   /// The last frame flushed, then the terminal put back as it was found,
   /// the transcript's last line ended. `normalEnd`: the cursor stays where

@@ -34,6 +34,6 @@ const char* KeyCodeName(KeyCode code) {
   return "?";
 }
 
-void KeySource::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void KeySource::PauseFor(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace tolvan

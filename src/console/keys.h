@@ -81,7 +81,7 @@ class KeySource {
   /// A pause of `ms` milliseconds in which the keys that arrive are kept
   /// and what happens to the terminal is acted on as at a wait for a key.
   /// A source with no terminal to attend to just sleeps.
-  virtual void Pause(int ms);
+  virtual void PauseFor(int ms);
 };
 
 /// Bytes for a key decoder, looked at before they are taken.
