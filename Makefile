@@ -20,13 +20,19 @@ TEST_PACKAGES    := $(PROGRAM_PACKAGES) pkg-config googletest libgtest-dev libgm
 BENCH_PACKAGES   := $(PROGRAM_PACKAGES) libbenchmark-dev
 FUZZ_PACKAGES    := $(PROGRAM_PACKAGES) clang-14 libclang-rt-14-dev
 DEB_PACKAGES     := $(PROGRAM_PACKAGES) build-essential debhelper dpkg-dev lintian
+# The package's own tests; the check that two builds give the same bytes
+# (diffoscope-minimal without its recommends, which reach far beyond a .deb).
+DEB_TEST_PACKAGES  := autopkgtest
+DEB_REPRO_PACKAGES := $(DEB_PACKAGES) git tzdata faketime
+DEB_REPRO_NO_RECOMMENDS := diffoscope-minimal
 
 .PHONY: all build test test-sanitize bench fuzz run install deb deps clean
 
 all: build
 
-# $(call install_packages,PACKAGES): installs the packages that are missing
-# (as root with apt-get; otherwise names them and fails).
+# $(call install_packages,PACKAGES[,APT_OPTIONS]): installs the packages that
+# are missing (as root with apt-get, given APT_OPTIONS; otherwise names them
+# and fails).
 define install_packages
 	@missing=""; \
 	for p in $(1); do \
@@ -36,10 +42,10 @@ define install_packages
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing:$$missing"; \
 	    export DEBIAN_FRONTEND=noninteractive; \
-	    apt-get update -qq && apt-get install -y -qq $$missing; \
+	    apt-get update -qq && apt-get install -y -qq $(2) $$missing; \
 	  else \
 	    echo "Please install these Debian packages first:$$missing" >&2; \
-	    echo "  sudo apt-get install$$missing" >&2; \
+	    echo "  sudo apt-get install$(if $(2), $(2))$$missing" >&2; \
 	    exit 1; \
 	  fi; \
 	fi
@@ -130,6 +136,30 @@ deb:
 	set -x; mv -f $$(sed 's|^\([^ ]*\) .*|../\1|' debian/files) ../$$changes $(BUILD)/
 	debian/rules clean
 	@ls $(BUILD)/*.deb
+
+# The package's own tests (debian/tests/) run by autopkgtest against the
+# package in $(BUILD)/ (made by make deb first when there is none), from this
+# source tree, on this machine (the null testbed): autopkgtest installs the
+# package with apt, so this is for root, and the package stays installed
+# (dpkg --purge tolvan removes it). Its logs and summary go to
+# $(BUILD)/autopkgtest/.
+.PHONY: deb-test deb-reproducible
+deb-test:
+	$(call install_packages,$(DEB_TEST_PACKAGES))
+	@[ "$$(id -u)" = 0 ] || { echo "make deb-test installs the package on this machine: run it as root" >&2; exit 1; }
+	@ls $(BUILD)/tolvan_*.changes >/dev/null 2>&1 || $(MAKE) deb
+	rm -rf $(BUILD)/autopkgtest
+	autopkgtest --output-dir $(BUILD)/autopkgtest $(BUILD)/tolvan_*.changes ./ -- null
+
+# Two builds of the package from the commit HEAD, in folders of different
+# names, in different time zones, the second with the clock moved on by
+# faketime: their tolvan .deb files must be the same bytes. Where they differ,
+# diffoscope's report and both files are left in $(BUILD)/reproducible/.
+deb-reproducible:
+	$(call install_packages,$(DEB_REPRO_PACKAGES))
+	$(call install_packages,$(DEB_REPRO_NO_RECOMMENDS),--no-install-recommends)
+	rm -rf $(BUILD)/reproducible
+	JOBS=$(JOBS) tests/package/reproducible.sh $(BUILD)/reproducible
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_DIR) $(FUZZ_DIR) $(DEB_LEFTOVERS)
