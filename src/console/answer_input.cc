@@ -15,6 +15,9 @@ namespace {
 
 constexpr unsigned char kEnter = 13;
 constexpr unsigned char kCtrlC = 3;
+// The end-of-file mark of text files: an answer that held it would end the
+// import file where it stands (its INIT line).
+constexpr unsigned char kEndOfFileMark = 26;
 
 bool IsWordCharacter(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
@@ -37,14 +40,17 @@ bool IsWrittenAsControl(int byte) {
 
 /// Keys that type their byte into the line: 32 to 255, the control
 /// characters that have no editing meaning, and the glyphs of control bytes
-/// typed as characters, but for those the screen cannot show (refused with
-/// a beep, as a character code page 437 lacks).
+/// typed as characters, but for those the screen cannot show and the
+/// end-of-file mark (refused with a beep, as a character code page 437
+/// lacks).
 bool IsTypedKey(const Key& key) {
-  if (key.code == KeyCode::kGlyph) return !IsWrittenAsControl(key.value);
+  if (key.code == KeyCode::kGlyph) {
+    return !IsWrittenAsControl(key.value) && key.value != kEndOfFileMark;
+  }
   if (key.code != KeyCode::kCharacter) return false;
   switch (key.value) {
     case 1: case 4: case 15: case 16: case 17: case 19:
-    case 22: case 23: case 24: case 25: case 26:
+    case 22: case 23: case 24: case 25:
       return true;
     default:
       return key.value >= 32;
@@ -189,6 +195,9 @@ Binding BindingOfControl(int value) {
     case 5: return {DeleteToEnd, true};     // Ctrl-E
     case 27: case 21: return {EmptyLine, true};  // Esc, Ctrl-U
     case 10: return {KeepLine, true};       // Ctrl-J
+    // Ctrl-Z where the terminal does not take it as its suspend key, and
+    // the byte in piped answers: nothing at all.
+    case kEndOfFileMark: return {IgnoreKey, false};
     case 20: return {KeepLine, false};      // Ctrl-T
     default: return {RefuseKey, false};
   }

@@ -184,7 +184,8 @@ void ConsoleSession::ServiceSignals() {
   if (StopRequestedSinceAsked()) {
     Suspend();
     StopProcess();
-    // Continued (or never stopped, in an orphaned process group).
+    // Continued; or never stopped, where the process group cannot stop (an
+    // orphaned group, a session leader's): then the stop only repaints.
     ContinuedSinceAsked();
     Resume();
     repaint = true;
@@ -199,6 +200,8 @@ void ConsoleSession::ServiceSignals() {
 
 void ConsoleSession::Suspend() {
   if (ansi_ == nullptr) return;
+  // The shell's notice and prompt on rows of their own, below the screen.
+  ansi_->SetFinalCursor(ansi_->RowBelow(screen_->LowestWrittenRow()), 1);
   ansi_->Close();
   LeaveRawMode();
 }
@@ -207,6 +210,7 @@ void ConsoleSession::Resume() {
   if (ansi_ == nullptr) return;
   WaitForForeground(terminalFd_);
   ReenterRawMode();
+  ansi_->SetFinalCursor(0, 1);
   ansi_->Reopen();
 }
 

@@ -92,7 +92,10 @@ class ConsoleSession : public KeySource, private InputWait {
   /// A line for standard error: at once, or once the terminal is put back
   /// when it is the terminal the full screen is drawn on.
   void ToStandardError(std::string_view line);
+  /// The terminal put back for a stop, the cursor below the screen.
   void Suspend();
+  /// Raw mode and the terminal's modes taken again, once the process is in
+  /// the foreground.
   void Resume();
 
   std::optional<RawModeGuard> rawMode_;  // made first, put back last

@@ -124,7 +124,14 @@ bool EnterRawMode(bool keepSignalKeys) {
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                         ICRNL | IXON | IXOFF | IXANY);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  if (!signalKeysKept) raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  if (!signalKeysKept) {
+    // Interrupt and quit are keys (Ctrl-C is the break); the suspend key
+    // keeps its signal, so Ctrl-Z stops the run at any moment, and flushes
+    // neither the keys typed before it nor the screen on its way out.
+    raw.c_cc[VINTR] = _POSIX_VDISABLE;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    raw.c_lflag |= NOFLSH;
+  }
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;

@@ -49,11 +49,12 @@ void WaitForForeground(int fd);
 
 /// Raw mode on TerminalFd(), applied at once (typed-ahead keys are kept): no
 /// echo, no canonical lines, no flow control, no literal-next, no CR/LF
-/// translation, 8-bit bytes, reads of at least one byte; no signals from
-/// keys unless `keepSignalKeys` (the keys are not read from the terminal,
-/// so Ctrl-C, Ctrl-\ and Ctrl-Z keep their signals). The first call saves
-/// the terminal's modes and registers LeaveRawMode with atexit. False when
-/// the modes cannot be read or set.
+/// translation, 8-bit bytes, reads of at least one byte. The suspend key
+/// (Ctrl-Z) keeps its signal; the interrupt and quit keys (Ctrl-C, Ctrl-\)
+/// are read as keys unless `keepSignalKeys` (the keys are not read from the
+/// terminal, so they keep their signals too). The first call saves the
+/// terminal's modes and registers LeaveRawMode with atexit. False when the
+/// modes cannot be read or set.
 bool EnterRawMode(bool keepSignalKeys);
 /// Raw mode again as the last EnterRawMode set it (after a continue, when
 /// the shell may have put its own modes back).

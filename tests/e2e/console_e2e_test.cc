@@ -211,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalModesTest,
                            return std::string(sigabbrev_np(param.param));
                          });
 
-// Ctrl-C and Ctrl-Z outside an answer are keys, not signals.
+// Ctrl-C and Ctrl-\ outside an answer are keys, not signals; Ctrl-Z, where
+// the process cannot stop (it leads its session here), only repaints.
 TEST_F(ConsoleE2eTest, BreakKeysOutsideAnAnswerSignalNothing) {
   ASSERT_TRUE(Start("sleep"));
   ASSERT_TRUE(session_.WaitForText(1, "waiting"));

@@ -180,6 +180,40 @@ TEST_F(ShellE2eTest, StoppedAndContinuedUnderAShell) {
   }
 }
 
+// Ctrl-Z typed in the middle of an answer suspends the run: the shell finds
+// its modes, tells of the stop and prompts on rows of their own below the
+// screen; `fg` draws the screen anew and the answer goes on where it was,
+// without the key in it.
+TEST_F(ShellE2eTest, CtrlZSuspendsTheRunAndFgCarriesOn) {
+  ASSERT_TRUE(StartShell()) << session_->ScreenText();
+  RunInShell("stty -a > before", "m1");
+  session_->Send(std::string(kProgram) + "\r");
+  ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
+  session_->Send("\r");
+  ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
+  session_->Send("ab");
+  ASSERT_TRUE(session_->WaitForText(8, std::string(kFirstQuestion) + " ab"));
+
+  session_->Send("\x1a");
+  ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
+  ASSERT_TRUE(WaitForPromptBelow(8)) << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(8), std::string(kFirstQuestion) + " ab") << session_->ScreenText();
+  RunInShell("stty -a > during", "m2");
+  EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
+  EXPECT_TRUE(session_->Cursor().visible);
+
+  session_->WipeScreen();
+  session_->Send("fg\r");
+  ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
+  EXPECT_EQ(session_->CellGlyph(1, 1), U'\u2592') << "repainted\n" << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(8), std::string(kFirstQuestion) + " ab");
+  session_->Send("c\r");
+  ASSERT_TRUE(WaitForQuestion(9, "Input file? [A:\\00_Index.txt]?")) << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(8), std::string(kFirstQuestion) + " abc");
+  BreakOut();
+  ExpectShellAsBefore(10, "m3");
+}
+
 // With the answers on a pipe that never ends, the terminal's signal keys
 // are the shell's: Ctrl-Z typed stops the run, `fg` brings it back whole,
 // Ctrl-\ typed quits it (131); the shell's modes are the same afterwards.

@@ -437,6 +437,45 @@ TEST_F(TolvanE2eTest, PipedAnswersThatRunOutEndAsAnUnhandledFailure) {
       << "three answers taken\n" << session_->ScreenText();
 }
 
+// Ctrl-Z where the run's process group cannot stop (here it leads its own
+// session, as under a terminal that runs it without a shell): the screen is
+// drawn anew and the answer goes on where it was, keys typed before it kept.
+TEST_F(TolvanE2eTest, CtrlZWhereTheRunCannotStopOnlyRepaints) {
+  ASSERT_TRUE(Start());
+  PassTitle();
+  ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
+  session_->Send("ab");
+  ASSERT_TRUE(session_->WaitForText(8, Prompt(1) + "ab")) << session_->ScreenText();
+  session_->WipeScreen();
+  session_->Send("\x1a");
+  ASSERT_TRUE(session_->WaitForText(8, Prompt(1) + "ab")) << "repainted\n"
+                                                          << session_->ScreenText();
+  EXPECT_EQ(session_->CellGlyph(1, 1), U'\u2592') << session_->ScreenText();
+  EXPECT_TRUE(session_->Running());
+  session_->Send("c\r");
+  ASSERT_TRUE(WaitForQuestion(2, 'A')) << "the answer was abc\n" << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(8), Prompt(1) + "abc");
+  session_->Kill(SIGTERM);
+  ExpectCleanEnd(ExitResult::Signal(SIGTERM));
+}
+
+// A 26 in piped answers is ignored, as a line feed is: the INIT path that
+// holds one reaches the import file whole, without the end-of-file mark that
+// would end the file for its reader.
+TEST_F(TolvanE2eTest, EndOfFileMarkInPipedAnswersIsIgnored) {
+  std::string answers = "\n";
+  for (int question = 1; question < 8; ++question) answers += "\n";
+  answers += "D:\\BBS\x1a\\INIT.1\n";
+  for (int question = 9; question <= kQuestions + 1; ++question) answers += "\n";
+  ASSERT_TRUE(Start({}, answers));
+  ExpectCleanEnd(0);
+  const std::string output = OutputFile();
+  EXPECT_NE(output.find("\r\n#INIT: D:\\BBS\\INIT.1\r\n#BASE: 2\r\n"), std::string::npos)
+      << output;
+  EXPECT_EQ(output.find('\x1a'), std::string::npos);
+  EXPECT_EQ(session_->BellCount(), 0);
+}
+
 TEST_F(TolvanE2eTest, WholeRunWithPipedAnswersWritesTheImportFile) {
   // Answer files come with CR LF or with LF alone; both end each answer.
   for (const char* lineEnd : {"\r\n", "\n"}) {

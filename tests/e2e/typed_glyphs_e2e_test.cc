@@ -57,7 +57,9 @@ class TypedGlyphsE2eTest : public ::testing::Test {
 // The section sign is Ctrl-U's byte (21), the pilcrow Ctrl-T's (20), the up
 // arrow Ctrl-X's (24): typed, they show in the line and reach the import
 // file as those bytes. The female sign is byte 12, which the screen would
-// take as "clear": it is refused with a beep and the screen stays.
+// take as "clear", and the right arrow byte 26, the end-of-file mark that
+// would end the import file there: each is refused with a beep and the
+// screen stays.
 TEST_F(TypedGlyphsE2eTest, GlyphsOfControlBytesAreTypedIntoTheAnswer) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(WaitForPause(19)) << session_.ScreenText();
@@ -74,8 +76,8 @@ TEST_F(TypedGlyphsE2eTest, GlyphsOfControlBytesAreTypedIntoTheAnswer) {
     return session_.RowText(row) == typed && session_.Cursor().column == end;
   })) << session_.ScreenText();
 
-  session_.Send("♀");
-  ASSERT_TRUE(session_.WaitForScreen([&] { return session_.BellCount() == 1; }))
+  session_.Send("♀→");
+  ASSERT_TRUE(session_.WaitForScreen([&] { return session_.BellCount() == 2; }))
       << session_.ScreenText();
   session_.WaitForQuiet();
   EXPECT_EQ(session_.RowText(row), typed) << session_.ScreenText();
