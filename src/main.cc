@@ -66,7 +66,9 @@ int Run() {
   ConsoleSession& console = *session;
   Screen& screen = console.screen();
 
-  AnswerInput input(screen, console.keys(), AnswerHooks{console.bothTerminals()});
+  AnswerHooks hooks{console.bothTerminals()};
+  hooks.terminalLines = console.terminalLines();
+  AnswerInput input(screen, console.keys(), hooks);
   ProgramParts parts{screen, input, channels};
 
   // Every way out of the run ends here: the normal end, a break at an answer

@@ -27,6 +27,8 @@ volatile std::sig_atomic_t resizePending = 0;
 volatile std::sig_atomic_t stopPending = 0;
 volatile std::sig_atomic_t continuePending = 0;
 volatile std::sig_atomic_t continueCount = 0;
+volatile std::sig_atomic_t interruptKeysRecorded = 0;
+volatile std::sig_atomic_t interruptKeyPending = 0;
 
 // The termination signals that are caught; filled once.
 sigset_t terminationSet;
@@ -48,6 +50,17 @@ void OnTermination(int signal) {
     terminationSignal = signal;
   }
   Wake();
+}
+
+// The terminal's interrupt key comes from the kernel; kill and timeout send
+// theirs as a process.
+void OnInterrupt(int signal, siginfo_t* info, void*) {
+  if (interruptKeysRecorded != 0 && info != nullptr && info->si_code == SI_KERNEL) {
+    interruptKeyPending = 1;
+    Wake();
+    return;
+  }
+  OnTermination(signal);
 }
 
 void OnResize(int) {
@@ -121,7 +134,16 @@ void InstallSignalHandlers() {
     sigaddset(&terminationSet, signal);
   }
   for (int signal : {SIGTTIN, SIGTTOU, SIGPIPE, SIGXFSZ}) Handle(signal, SIG_IGN);
-  for (int signal : caught) Handle(signal, OnTermination);
+  for (int signal : caught) {
+    if (signal != SIGINT) Handle(signal, OnTermination);
+  }
+  if (sigismember(&terminationSet, SIGINT) == 1) {
+    struct sigaction action {};
+    action.sa_sigaction = OnInterrupt;
+    action.sa_mask = terminationSet;
+    action.sa_flags = SA_SIGINFO;
+    sigaction(SIGINT, &action, nullptr);
+  }
   Handle(SIGWINCH, OnResize);
   Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);
@@ -189,6 +211,8 @@ bool ResizedSinceAsked() { return TestAndClear(resizePending); }
 bool StopRequestedSinceAsked() { return TestAndClear(stopPending); }
 bool ContinuedSinceAsked() { return TestAndClear(continuePending); }
 unsigned long ContinueCount() { return static_cast<unsigned long>(continueCount); }
+void RecordInterruptKeys() { interruptKeysRecorded = 1; }
+bool InterruptKeySinceAsked() { return TestAndClear(interruptKeyPending); }
 
 void StopProcess() {
   Handle(SIGTSTP, SIG_DFL);

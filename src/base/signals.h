@@ -76,6 +76,14 @@ bool ContinuedSinceAsked();
 /// handlers were installed; ContinuedSinceAsked does not change it.
 unsigned long ContinueCount();
 
+/// From now on a SIGINT that the terminal sends (its interrupt key typed)
+/// is recorded as that key instead of a termination, for keys read as the
+/// terminal's own lines; one that a process sends (kill, timeout) stays a
+/// termination.
+void RecordInterruptKeys();
+/// True once after the terminal's interrupt key was recorded.
+bool InterruptKeySinceAsked();
+
 /// Stops the process as SIGTSTP by default does, and returns once it is
 /// continued; the stop request handler is back in place afterwards.
 void StopProcess();

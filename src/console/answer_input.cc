@@ -308,8 +308,13 @@ void AnswerInput::Break() {
   Place end = WritePlaceOf(edit_.line.size());
   screen_.PlaceCursor(end.row, end.column);
   keys_.DiscardTypeAhead();
-  screen_.WriteText("*Break*");
-  screen_.EndAnswer(edit_.line + "*Break*", false);
+  if (hooks_.terminalLines) {
+    screen_.EchoLineEnd();
+    screen_.EchoText("*Break*");
+  } else {
+    screen_.WriteText("*Break*");
+    screen_.EndAnswer(edit_.line + "*Break*", false);
+  }
   brokeOff_ = true;
   throw BreakRequested{};
 }

@@ -20,6 +20,10 @@ struct AnswerHooks {
   bool bothTerminals = false;
   /// The half-second pause of the final wait; empty: a real one.
   std::function<void()> pause = {};
+  /// The keys are lines the terminal reads and echoes itself: what it shows
+  /// of a line broken off is not the editor's, so "*Break*" goes on a line
+  /// of its own.
+  bool terminalLines = false;
 };
 
 /// Thrown by AskAnswer and AskAnswerPlain at a break, once "*Break*" is on

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/exit_status.h"
 #include "base/signals.h"
@@ -24,6 +25,8 @@
 
 namespace tolvan {
 namespace {
+
+constexpr unsigned char kInterruptKey = 3;  // Ctrl-C
 
 // Writes whose failures the run does not report (the prompts on the
 // terminal, the failure lines on standard error); a termination that cuts
@@ -113,6 +116,8 @@ ConsoleSession::ConsoleSession() {
     decoder_ = std::make_unique<PipeKeys>(*bytes_, utf8);
   }
   bothTerminals_ = keysFromTerminal && outputToTerminal;
+  terminalLines_ = keysFromTerminal && !fullScreen;
+  if (terminalLines_) RecordInterruptKeys();
 }
 
 ConsoleSession::~ConsoleSession() { Restore(false); }
@@ -128,8 +133,11 @@ bool ConsoleSession::WaitForInput(int fd, int timeoutMs) {
   const long long deadline = timeoutMs < 0 ? 0 : MonotonicMs() + timeoutMs;
   attend();
   for (;;) {
+    // The interrupt key given back is input of its own, already there.
+    if (std::exchange(keyGivenBack_, false)) return false;
     const Woken woken = WaitBesideSignals(fd, POLLIN, timeoutMs < 0 ? -1 : MsUntil(deadline));
     if (woken.signalled) attend();
+    if (std::exchange(keyGivenBack_, false)) return false;
     if (woken.ready) return true;
     // The time ran out, or ran out while the signals were acted on.
     if (!woken.signalled || (timeoutMs >= 0 && MsUntil(deadline) == 0)) return false;
@@ -180,6 +188,12 @@ void ConsoleSession::Service() {
 void ConsoleSession::ServiceSignals() {
   if (ending_) return;
   CheckTermination();
+  if (InterruptKeySinceAsked() && bytes_ != nullptr) {
+    // The terminal took Ctrl-C for its interrupt key: it is the break, among
+    // the keys as it was typed.
+    bytes_->GiveBack(kInterruptKey);
+    keyGivenBack_ = true;
+  }
   bool repaint = ResizedSinceAsked();
   if (StopRequestedSinceAsked()) {
     Suspend();

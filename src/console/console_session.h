@@ -49,6 +49,10 @@ class ConsoleSession : public KeySource, private InputWait {
   KeySource& keys() { return *this; }
   /// Standard input and standard output are both the terminal.
   bool bothTerminals() const { return bothTerminals_; }
+  /// The keys are the lines of a terminal read in its own mode, which it
+  /// echoes as they are typed (no full screen): its interrupt key (Ctrl-C)
+  /// comes as the break key.
+  bool terminalLines() const { return terminalLines_; }
 
   Key ReadKey() override { return decoder_->ReadKey(); }
   bool KeyWaiting() override { return decoder_->KeyWaiting(); }
@@ -111,6 +115,8 @@ class ConsoleSession : public KeySource, private InputWait {
   std::string heldForStandardError_;  // written once the terminal is back
   bool transcriptLost_ = false;
   bool bothTerminals_ = false;
+  bool terminalLines_ = false;
+  bool keyGivenBack_ = false;  // a wait gave back the interrupt key
   bool ending_ = false;
   bool restored_ = false;
 };

@@ -29,6 +29,10 @@ class DescriptorBytes : public InputBytes {
   std::optional<unsigned char> PeekByte(std::size_t ahead, int timeoutMs) override;
   void Consume(std::size_t count) override;
   bool Waiting() override;
+  /// A byte that the terminal turned into a signal (its interrupt key,
+  /// where its lines are read in its own mode), given back after the bytes
+  /// that came before it.
+  void GiveBack(unsigned char byte) { buffer_.push_back(byte); }
   /// Drops the bytes read and not taken, the terminal's input queue, and
   /// whatever a descriptor that is not a terminal has ready.
   void Discard() override;

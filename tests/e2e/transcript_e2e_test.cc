@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -185,6 +186,59 @@ TEST_F(TranscriptE2eTest, DumbTerminalGetsTheTranscriptAndItsLines) {
   EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
   EXPECT_EQ(session_.RawOutput().find('\x1b'), std::string::npos);
   ExpectModesBack();
+}
+
+// Ctrl-C typed at a question of a dumb terminal is the break, as on the full
+// screen: "*Break*" on a line of its own below what the terminal shows of
+// the typed line, the pause for a key, status 0.
+TEST_F(TranscriptE2eTest, CtrlCOnADumbTerminalIsTheBreak) {
+  ASSERT_TRUE(StartInTerminal("exec \"$TOLVAN\"", "dumb"));
+  ASSERT_TRUE(Shows("Press <Return> when ready...")) << session_.ScreenText();
+  session_.Send("\r");
+  ASSERT_TRUE(Shows(kQuestions[0])) << session_.ScreenText();
+  session_.Send("ab");
+  ASSERT_TRUE(Shows(std::string(kQuestions[0]) + " ab")) << session_.ScreenText();
+  session_.Send("\x03");
+  ASSERT_TRUE(Shows("Hit any key to return to system")) << session_.ScreenText();
+  const std::vector<std::string> rows = Rows(25);
+  const auto broken = std::find(rows.begin(), rows.end(), std::string(kQuestions[0]) + " ab^C");
+  ASSERT_NE(broken, rows.end()) << session_.ScreenText();
+  ASSERT_LT(broken + 2, rows.end());
+  EXPECT_EQ(*(broken + 1), "*Break*") << session_.ScreenText();
+  EXPECT_EQ(*(broken + 2), "Hit any key to return to system") << session_.ScreenText();
+  session_.Pump(700);
+  EXPECT_TRUE(session_.Running()) << "the break waits for a key";
+  session_.Send("\r");
+  EXPECT_EQ(session_.WaitExit(), ExitResult::Exited(0)) << session_.ScreenText();
+  ExpectModesBack();
+}
+
+// A SIGINT that a process sends stays a termination on a dumb terminal, and
+// so does the one the terminal sends while the answers come from a pipe.
+TEST_F(TranscriptE2eTest, InterruptSentOrWithPipedAnswersStaysATermination) {
+  for (bool piped : {false, true}) {
+    SCOPED_TRACE(piped ? "Ctrl-C with piped answers" : "kill -INT");
+    SessionOptions options;
+    options.argv = {kProgram};
+    options.env = {std::string("TOLVAN_DRIVE_F=") + kSampleDir, "TERM=dumb"};
+    options.cwd = folder_;
+    if (piped) {
+      options.pipedInput = "\n";
+      options.keepInputOpen = true;
+    }
+    PtySession session;
+    ASSERT_TRUE(session.Start(options));
+    if (!piped) session.Send("\r");
+    ASSERT_TRUE(session.WaitForScreen([&] { return session.AnyRowHas(kQuestions[0]); }))
+        << session.ScreenText();
+    if (piped) {
+      session.Send("\x03");
+    } else {
+      session.Kill(SIGINT);
+    }
+    EXPECT_EQ(session.WaitExit(), ExitResult::Signal(SIGINT)) << session.ScreenText();
+    EXPECT_FALSE(session.AnyRowHas("*Break*")) << session.ScreenText();
+  }
 }
 
 // TERM=dumb with standard output redirected: the log gets the transcript
