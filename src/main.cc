@@ -70,6 +70,7 @@ int Run() {
   hooks.terminalLines = console.terminalLines();
   AnswerInput input(screen, console.keys(), hooks);
   ProgramParts parts{screen, input, channels};
+  parts.noteFailure = [&console](const std::string& line) { console.NoteFailure(line); };
 
   // Every way out of the run ends here: the normal end, a break at an answer
   // and an unhandled failure return their status with the channels closed;

@@ -29,4 +29,6 @@ const char* FailureText(FailureCode code) {
 
 void Raise(FailureCode code) { throw Failure(code); }
 
+void Raise(FailureCode code, std::string_view file) { throw Failure(code, std::string(file)); }
+
 }  // namespace tolvan

@@ -4,6 +4,9 @@
 #define TOLVAN_BASE_FAILURE_H_
 
 #include <exception>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace tolvan {
 
@@ -39,16 +42,25 @@ const char* FailureText(FailureCode code);
 class Failure : public std::exception {
  public:
   explicit Failure(FailureCode code) : code_(code) {}
+  /// A failure of the channel on `file`.
+  Failure(FailureCode code, std::string file) : code_(code), file_(std::move(file)) {}
   FailureCode code() const { return code_; }
   int number() const { return static_cast<int>(code_); }
+  /// The name of the file whose channel failed (its open, a read, a write,
+  /// its closing): normalised, or as given where it could not be; empty
+  /// for every other failure.
+  const std::string& file() const { return file_; }
   const char* what() const noexcept override { return FailureText(code_); }
 
  private:
   FailureCode code_;
+  std::string file_;
 };
 
 /// Raises the failure: throws Failure(code).
 [[noreturn]] void Raise(FailureCode code);
+/// Raises a failure of the channel on `file`.
+[[noreturn]] void Raise(FailureCode code, std::string_view file);
 
 }  // namespace tolvan
 

@@ -309,7 +309,7 @@ void AnswerInput::Break() {
   screen_.PlaceCursor(end.row, end.column);
   keys_.DiscardTypeAhead();
   if (hooks_.terminalLines) {
-    screen_.EchoLineEnd();
+    screen_.LineEnd();
     screen_.EchoText("*Break*");
   } else {
     screen_.WriteText("*Break*");

@@ -99,12 +99,11 @@ ConsoleSession::ConsoleSession() {
     transcript_ = std::make_unique<Transcript>(*screen_, TranscriptWriter(), glyphs, echoed,
                                                std::move(prompts));
   }
-  if (transcript_ != nullptr) {
-    screen_->Follow(*transcript_);
-    if (!outputToTerminal && !SameFile(STDOUT_FILENO, STDERR_FILENO)) {
-      transcript_->SetFailureSink([this](std::string_view line) { ToStandardError(line); });
-    }
-  }
+  if (transcript_ != nullptr) screen_->Follow(*transcript_);
+  glyphs_ = glyphs;
+  // A script that does not read the screen reads the failures here.
+  failuresTold_ = (!outputToTerminal || !keysFromTerminal) &&
+                  !(transcript_ != nullptr && SameFile(STDOUT_FILENO, STDERR_FILENO));
   // Lines for standard error on the terminal of the full screen would land
   // among its cells: they wait until it is put back.
   holdStandardError_ = ansi_ != nullptr && isatty(STDERR_FILENO) == 1;
@@ -177,6 +176,14 @@ void ConsoleSession::ToStandardError(std::string_view line) {
   } else if (WriteFully(STDERR_FILENO, line).cutShort && !ending_) {
     CheckTermination();
   }
+}
+
+void ConsoleSession::NoteFailure(std::string_view text) {
+  if (!failuresTold_) return;
+  std::string line = "tolvan: ";
+  for (char c : text) line += GlyphBytes(static_cast<unsigned char>(c), glyphs_);
+  line += '\n';
+  ToStandardError(line);
 }
 
 void ConsoleSession::Service() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/glyphs.h"
 #include "console/input_bytes.h"
 #include "console/keys.h"
 #include "console/screen.h"
@@ -74,6 +75,13 @@ class ConsoleSession : public KeySource, private InputWait {
   /// terminal afterwards. Idempotent.
   void Restore(bool normalEnd = true);
 
+  /// A failure the run shows, as one line "tolvan: " and `text` on standard
+  /// error for a script: when standard output is not the terminal or the
+  /// keys do not come from it, and not when the transcript on standard
+  /// output already holds it (standard error is the same file); as
+  /// ToStandardError writes.
+  void NoteFailure(std::string_view text);
+
   /// Restore, then the process ends with `status`; 1 instead of 0 when the
   /// transcript could not be written. Channels are the caller's to close
   /// first.
@@ -114,6 +122,8 @@ class ConsoleSession : public KeySource, private InputWait {
   bool holdStandardError_ = false;
   std::string heldForStandardError_;  // written once the terminal is back
   bool transcriptLost_ = false;
+  GlyphMode glyphs_ = GlyphMode::kUtf8;
+  bool failuresTold_ = false;  // NoteFailure writes to standard error
   bool bothTerminals_ = false;
   bool terminalLines_ = false;
   bool keyGivenBack_ = false;  // a wait gave back the interrupt key

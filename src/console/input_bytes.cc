@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "base/failure.h"
 #include "base/signals.h"
 #include "console/tty.h"
 
 namespace tolvan {
+
+UnreadableInput::UnreadableInput(int error)
+    : std::runtime_error(std::string("cannot read the answers: ") + std::strerror(error)) {}
 
 DescriptorBytes::DescriptorBytes(int fd, InputWait& wait, std::string typedAtStart)
     : fd_(fd), wait_(wait), buffer_(typedAtStart.begin(), typedAtStart.end()) {}
@@ -68,6 +73,12 @@ void DescriptorBytes::ReadReady() {
       // Put in the background: stopped until it is in the foreground again.
       WaitForForeground(fd_);
       return;
+    }
+    // A terminal that hangs up ends its input; anything else that cannot be
+    // read (a folder) holds no answers at all, which is no end of them.
+    if (count < 0) {
+      const int error = errno;
+      if (isatty(fd_) != 1) throw UnreadableInput(error);
     }
     ended_ = true;
     return;

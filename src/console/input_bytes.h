@@ -5,6 +5,7 @@
 #define TOLVAN_CONSOLE_INPUT_BYTES_H_
 
 #include <deque>
+#include <stdexcept>
 #include <string>
 
 #include "console/keys.h"
@@ -18,6 +19,14 @@ class InputWait {
   /// Returns once `fd` has input (true) or `timeoutMs` has passed with
   /// nothing (false); < 0 waits without limit. May throw Terminated.
   virtual bool WaitForInput(int fd, int timeoutMs) = 0;
+};
+
+/// Thrown where a read of the answers fails for a reason that is no end of
+/// them (standard input a folder): "cannot read the answers: " and the
+/// reason. It ends the run as a fault does.
+class UnreadableInput : public std::runtime_error {
+ public:
+  explicit UnreadableInput(int error);
 };
 
 class DescriptorBytes : public InputBytes {
@@ -39,9 +48,9 @@ class DescriptorBytes : public InputBytes {
 
  private:
   /// One read of what `fd_` has (it has been reported ready). The end of
-  /// the input, a read fault and a terminal that hung up all end it; a read
-  /// refused because the process left the terminal's foreground waits until
-  /// it is back.
+  /// the input and a terminal that hung up end it; a read refused because
+  /// the process left the terminal's foreground waits until it is back; any
+  /// other refused read throws UnreadableInput.
   void ReadReady();
   /// 62, unless a termination recorded meanwhile ends the run instead.
   [[noreturn]] void RaiseEnded();

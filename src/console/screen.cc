@@ -23,7 +23,6 @@ class NoFollower final : public ScreenFollower {
   void Scrolling() override {}
   void AnswerBegins() override {}
   void AnswerEnds(std::string_view, bool) override {}
-  void FailureShown(std::string_view) override {}
   void Flush() override {}
 };
 NoFollower noFollower;
@@ -124,8 +123,6 @@ void Screen::BeginAnswer() { follower_->AnswerBegins(); }
 void Screen::EndAnswer(std::string_view text, bool lineEnd) {
   follower_->AnswerEnds(text, lineEnd);
 }
-
-void Screen::NoteFailure(std::string_view text) { follower_->FailureShown(text); }
 
 void Screen::PlaceCursor(int row, int column) {
   row_ = row;

@@ -51,8 +51,6 @@ class ScreenFollower {
   /// The answer's text as it ends (after a break: with "*Break*", and no
   /// line end).
   virtual void AnswerEnds(std::string_view text, bool lineEnd) = 0;
-  /// A failure the run has just shown.
-  virtual void FailureShown(std::string_view text) = 0;
   /// Everything so far out (before a key wait and on every way out).
   virtual void Flush() = 0;
 };
@@ -106,10 +104,6 @@ class Screen {
   /// The answer's text as it ends (after a break: with "*Break*", and no
   /// line end): for the follower, which shows no editing.
   void EndAnswer(std::string_view text, bool lineEnd);
-
-  /// A failure the run has just shown, for a script that reads standard
-  /// error: the follower passes it on as one line.
-  void NoteFailure(std::string_view text);
 
   /// Puts the cursor anywhere in 1..25 x 1..81 without any check or output
   /// of its own (the editor's cursor placement).

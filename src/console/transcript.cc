@@ -95,10 +95,6 @@ void Transcript::AnswerEnds(std::string_view text, bool lineEnd) {
   FlushIfFull();
 }
 
-void Transcript::FailureShown(std::string_view text) {
-  if (failures_) failures_("tolvan: " + std::string(TrimRightView(InGlyphs(text))) + "\n");
-}
-
 void Transcript::FlushIfFull() {
   if (buffer_.size() >= kFlushBytes) Flush();
 }

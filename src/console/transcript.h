@@ -50,17 +50,10 @@ class Transcript : public ScreenFollower {
   /// The answer's text after its prompt; `lineEnd` ends the line (not after
   /// a break, whose text is the answer and "*Break*").
   void AnswerEnds(std::string_view text, bool lineEnd) override;
-  /// Passes the failure on to the failure sink, as one line beginning
-  /// "tolvan: ".
-  void FailureShown(std::string_view text) override;
   /// Sends what has gone out so far to the sink. It is also sent whenever
   /// kFlushBytes have gathered, so the transcript held stays small on any
   /// answers.
   void Flush() override;
-
-  /// Where each failure the run shows also goes (standard error, when it is
-  /// not standard output).
-  void SetFailureSink(Sink failures) { failures_ = std::move(failures); }
 
   /// Everything pending goes out, an open line is ended, and it is flushed.
   /// Idempotent.
@@ -97,7 +90,6 @@ class Transcript : public ScreenFollower {
   const Screen& screen_;
   Sink out_;
   Sink prompts_;
-  Sink failures_;
   GlyphMode glyphs_;
   bool answersEchoed_;
   Row rows_[kScreenRows + 1];

@@ -153,9 +153,12 @@ void Ask(Screen& screen, AnswerInput& input, const Question& question, int row,
 
 }  // namespace
 
-void RunDialogue(Screen& screen, AnswerInput& input, Settings& settings) {
+void RunDialogue(Screen& screen, AnswerInput& input, Settings& settings, int* asking) {
   int row = kBaseRow;
-  for (const Question& question : kQuestions) Ask(screen, input, question, row++, settings);
+  for (const Question& question : kQuestions) {
+    if (asking != nullptr) *asking = row - kBaseRow + 1;
+    Ask(screen, input, question, row++, settings);
+  }
 }
 
 }  // namespace tolvan

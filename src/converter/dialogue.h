@@ -13,8 +13,10 @@ class Screen;
 /// accepted, and fills `settings` field by field (an empty answer takes the
 /// built-in default). A rejected answer shows its message two rows below the
 /// question and the question is asked again on its own row. Raises only what
-/// the answer input raises.
-void RunDialogue(Screen& screen, AnswerInput& input, Settings& settings);
+/// the answer input raises. Where `asking` is given, it holds the number of
+/// the question being asked (1 to 11) while it is.
+void RunDialogue(Screen& screen, AnswerInput& input, Settings& settings,
+                 int* asking = nullptr);
 
 }  // namespace tolvan
 

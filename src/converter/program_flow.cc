@@ -37,6 +37,22 @@ enum class Phase {
   kEnding,       // the end sequence: dispatched, as at the final close
 };
 
+// Where an answer is read: what the line of the answers' end names.
+enum class Asking {
+  kTitle,         // the title's pause
+  kQuestion,      // a question of the dialogue
+  kFailurePause,  // the pause after "File not found." or "Device unavailable."
+  kFinalPause,    // the end sequence's pause
+};
+
+// A failure shown, for a script: its number, its text and the file whose
+// channel failed.
+std::string FailureLine(const Failure& failure) {
+  std::string line = "Error " + std::to_string(failure.number()) + ": " + failure.what();
+  if (!failure.file().empty()) line += " (" + failure.file() + ")";
+  return line;
+}
+
 // The code address of an unhandled failure's report: where it arose.
 const char* AddressOf(Phase phase) {
   switch (phase) {
@@ -52,12 +68,14 @@ const char* AddressOf(Phase phase) {
 class Run {
  public:
   explicit Run(ProgramParts& parts)
-      : screen_(parts.screen), input_(parts.input), channels_(parts.channels) {}
+      : screen_(parts.screen), input_(parts.input), channels_(parts.channels),
+        noteFailure_(parts.noteFailure) {}
 
   // The run from the title screen to the end of its end sequence. Each phase
   // raises its failures; the dispatch takes those it handles, and the rest
   // reach the entry (RunConverter).
   int Go() {
+    asking_ = Asking::kTitle;
     ShowTitleScreen(screen_, input_);
     Next next = Next::kDialogue;
     while (next != Next::kExit) {
@@ -87,7 +105,11 @@ class Run {
                                " in line No line number in module TOLVAN   at address " +
                                AddressOf(Where());
     screen_.PutLine(report);
-    screen_.NoteFailure(report);
+    if (failure.code() == FailureCode::kInputPastEndOfFile && failure.file().empty()) {
+      Note("the answers ended " + AnsweredWhere() + " (" + failure.what() + ")");
+    } else {
+      Note(FailureLine(failure));
+    }
     screen_.Flush();
     channels_.CloseAll();
     FinalWait(screen_, input_);
@@ -114,7 +136,8 @@ class Run {
   Next Pass() {
     settings_ = Settings();
     progress_.reset();
-    RunDialogue(screen_, input_, settings_);
+    asking_ = Asking::kQuestion;
+    RunDialogue(screen_, input_, settings_, &question_);
     phase_ = Phase::kArmed;
 
     counters_ = Counters();
@@ -144,9 +167,10 @@ class Run {
   Next EndSequence() {
     phase_ = Phase::kEnding;
     screen_.PutLine("");
+    asking_ = Asking::kFinalPause;
     PressReturnPause(screen_, input_);
     channels_.CloseChannels({kIndexChannel, kOutputChannel});
-    if (const std::optional<FailureCode> failure = channels_.CloseAll()) Raise(*failure);
+    if (const std::optional<Failure> failure = channels_.CloseAll()) throw *failure;
     return Next::kExit;
   }
 
@@ -181,26 +205,45 @@ class Run {
         failure.code() != FailureCode::kDeviceUnavailable) {
       screen_.PutText("Error");
       screen_.PutNumberLine(failure.number());
-      screen_.NoteFailure("Error " + std::to_string(failure.number()));
+      Note(FailureLine(failure));
       return Next::kEndSequence;
     }
     const char* message = failure.code() == FailureCode::kFileNotFound
                               ? "File not found."
                               : "Device unavailable.";
     screen_.PutLine(message);
-    screen_.NoteFailure(message);
+    Note(FailureLine(failure));
+    asking_ = Asking::kFailurePause;
     PressReturnPause(screen_, input_);
     // The failed pass may have left the index open (when the output file
     // could not be opened); the next pass opens it again.
-    if (const std::optional<FailureCode> closing = channels_.CloseAll()) Raise(*closing);
+    if (const std::optional<Failure> closing = channels_.CloseAll()) throw *closing;
     phase_ = Phase::kArmed;
     return Next::kDialogue;
+  }
+
+  void Note(const std::string& line) {
+    if (noteFailure_) noteFailure_(line);
+  }
+
+  // Where the answer being read was asked.
+  std::string AnsweredWhere() const {
+    switch (asking_) {
+      case Asking::kTitle: return "at the title's pause";
+      case Asking::kQuestion: return "at question " + std::to_string(question_);
+      case Asking::kFailurePause: return "at the failure's pause";
+      case Asking::kFinalPause: return "at the final pause";
+    }
+    return "";
   }
 
   Screen& screen_;
   AnswerInput& input_;
   Channels& channels_;
+  const std::function<void(const std::string&)>& noteFailure_;
   Phase phase_ = Phase::kUnarmed;
+  Asking asking_ = Asking::kTitle;
+  int question_ = 1;  // the dialogue's question being asked, 1 to 11
   // The number of the last failure shown, 0 when none is: "Error" and its
   // number for good, "File not found." or "Device unavailable." until the
   // next pass has opened both files.

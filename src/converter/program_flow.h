@@ -3,6 +3,9 @@
 #ifndef TOLVAN_CONVERTER_PROGRAM_FLOW_H_
 #define TOLVAN_CONVERTER_PROGRAM_FLOW_H_
 
+#include <functional>
+#include <string>
+
 #include "base/exit_status.h"
 
 namespace tolvan {
@@ -21,6 +24,10 @@ struct ProgramParts {
   /// normal end, also after "Error" and its number): the last screen and
   /// its cursor then stay as they are.
   bool endedBySequence = false;
+  /// Told each failure the run shows, in words a script reads ("Error 76:
+  /// Path not found (C:\NODIR\X.DIR)", "the answers ended at question 4
+  /// (Input past end of file)"); the screen keeps its own texts.
+  std::function<void(const std::string&)> noteFailure = {};
 };
 
 /// Runs the converter from the title screen to its end and returns the exit

@@ -140,9 +140,15 @@ void Channels::Open(int channel, std::string_view name, bool forOutput) {
     Raise(FailureCode::kBadFileNameOrNumber);
   }
   try {
-    std::string normalised = NormaliseName(name, host_);
+    std::string normalised;
+    try {
+      normalised = NormaliseName(name, host_);
+    } catch (const Failure& failure) {
+      // A name that cannot be normalised is told as it was given.
+      Raise(failure.code(), name);
+    }
     if (channel == 0) Raise(FailureCode::kBadFileNameOrNumber);
-    if (channels_[channel]) Raise(FailureCode::kFileAlreadyOpen);
+    if (channels_[channel]) Raise(FailureCode::kFileAlreadyOpen, normalised);
     // Looked up before the open: creating the output empties the file.
     const std::optional<FileIdentity> identity =
         host_.IdentifyFile(normalised);
@@ -150,7 +156,7 @@ void Channels::Open(int channel, std::string_view name, bool forOutput) {
       if (other && (forOutput || other->forOutput) &&
           (SameName(other->name, normalised) ||
            (identity && other->identity == identity))) {
-        Raise(FailureCode::kFileAlreadyOpen);
+        Raise(FailureCode::kFileAlreadyOpen, normalised);
       }
     }
     auto opened = std::make_unique<Channel>();
@@ -162,7 +168,8 @@ void Channels::Open(int channel, std::string_view name, bool forOutput) {
     } catch (const HostRefusal& refusal) {
       EndIfInterrupted(refusal);
       Raise(forOutput ? OutputOpenFailure(refusal.kind())
-                      : InputOpenFailure(refusal.kind()));
+                      : InputOpenFailure(refusal.kind()),
+            opened->name);
     }
     opened->identity = identity ? identity : host_.IdentifyFile(opened->name);
     channels_[channel] = std::move(opened);
@@ -192,7 +199,7 @@ std::size_t Channels::ReadBlock(Channel& c, std::size_t at) {
     return c.file->Read(c.buffer + at, kBlockSize);
   } catch (const HostRefusal& refusal) {
     EndIfInterrupted(refusal);
-    Raise(ReadFailure(refusal.kind()));
+    Raise(ReadFailure(refusal.kind()), c.name);
   }
 }
 
@@ -363,6 +370,7 @@ void Channels::Flush(int channel, Channel& c) {
     c.file->Write(std::string_view(c.buffer, fill));
   } catch (const HostRefusal& refusal) {
     EndIfInterrupted(refusal);
+    const std::string name = c.name;  // `c` goes with a channel released
     if (refusal.kind() == Refusal::kMediumFull) {
       std::unique_ptr<Channel> released = std::move(channels_[channel]);
       try {
@@ -370,7 +378,7 @@ void Channels::Flush(int channel, Channel& c) {
       } catch (const HostRefusal&) {
       }
     }
-    Raise(WriteFailure(refusal.kind()));
+    Raise(WriteFailure(refusal.kind()), name);
   }
 }
 
@@ -400,20 +408,22 @@ void Channels::CloseChannels(std::initializer_list<int> channels) {
   for (auto it = std::rbegin(channels); it != std::rend(channels); ++it) {
     if (!IsOpen(*it)) continue;
     bool interrupted = false;
+    const std::string name = channels_[*it]->name;
     if (const std::optional<FailureCode> failure = Close(*it, interrupted)) {
       if (interrupted) CheckTermination();
-      Raise(*failure);
+      Raise(*failure, name);
     }
   }
 }
 
-std::optional<FailureCode> Channels::CloseAll() {
-  std::optional<FailureCode> first;
+std::optional<Failure> Channels::CloseAll() {
+  std::optional<Failure> first;
   for (int channel = kChannelCount - 1; channel > 0; --channel) {
     if (!channels_[channel]) continue;
     bool interrupted = false;
+    const std::string name = channels_[channel]->name;
     const std::optional<FailureCode> failure = Close(channel, interrupted);
-    if (!first) first = failure;
+    if (!first && failure) first.emplace(*failure, name);
   }
   return first;
 }

@@ -123,7 +123,8 @@ struct InputLine {
 
 /// The table of open channels. Every operation either completes or raises
 /// one numbered failure (base/failure.h); what survives a failure is stated
-/// with each operation.
+/// with each operation. A failure of a file's open, read, write or closing
+/// names the file (Failure::file).
 class Channels {
  public:
   /// Bytes read ahead, or collected before writing, per channel.
@@ -192,7 +193,7 @@ class Channels {
   /// the program), and returns the first failure after trying all of them;
   /// it raises nothing and throws nothing but what the host throws beyond
   /// its refusals.
-  std::optional<FailureCode> CloseAll();
+  std::optional<Failure> CloseAll();
   bool IsOpen(int channel) const;
 
   class LineRun;

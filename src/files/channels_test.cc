@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,59 @@ TEST_F(ChannelsTest, RefusedReadLosesTheUnfinishedLine) {
   EXPECT_EQ(FailureNumber([&] { Read(2); }), 75);
   EXPECT_EQ(Read(2), "ART");
   EXPECT_EQ(Read(2), "NEXT");
+}
+
+// A failure of a file's open, read, write or closing names the file, as
+// normalised (as given, where the name cannot be normalised); the failures
+// of a channel's use name none.
+TEST_F(ChannelsTest, FailuresOfAFileNameIt) {
+  host_.PutFile("C:\\IN.TXT", "a\r\n");
+  struct Case {
+    const char* label;
+    std::function<void()> operation;
+    int number;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"missing file", [&] { channels_.OpenInput(2, "c:missing.txt"); }, 53, "C:\\MISSING.TXT"},
+      {"name that cannot be normalised", [&] { channels_.OpenInput(2, "C:\\A\"B"); }, 64,
+       "C:\\A\"B"},
+      {"refused read",
+       [&] {
+         channels_.OpenInput(2, "in.txt");
+         host_.RefuseNextRead(Refusal::kOther);
+         Read(2);
+       },
+       75, "C:\\IN.TXT"},
+      {"already open", [&] { channels_.OpenOutput(3, "IN.TXT"); }, 55, "C:\\IN.TXT"},
+      {"medium full",
+       [&] {
+         channels_.OpenOutput(3, "OUT.DIR");
+         host_.SetFreeSpace(0);
+         channels_.WriteLine(3, Line(600));
+       },
+       61, "C:\\OUT.DIR"},
+      {"refused closing",
+       [&] {
+         host_.SetFreeSpace(1 << 20);
+         channels_.OpenOutput(3, "OUT.DIR");
+         channels_.WriteLine(3, "b");
+         host_.RefuseNextWrite(Refusal::kSharing);
+         channels_.CloseChannels({3});
+       },
+       70, "C:\\OUT.DIR"},
+      {"channel's use", [&] { channels_.WriteLine(2, "x"); }, 54, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    try {
+      c.operation();
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), c.number);
+      EXPECT_EQ(failure.file(), c.file);
+    }
+  }
 }
 
 // Every way of marking this processor runs marks what the plain one marks,
@@ -473,7 +527,10 @@ TEST_F(ChannelsTest, CloseAllTriesEveryChannel) {
   channels_.WriteLine(3, "a");
   channels_.WriteLine(9, "b");
   host_.RefuseNextWrite(Refusal::kSharing);
-  EXPECT_EQ(channels_.CloseAll(), FailureCode::kPermissionDenied);
+  const std::optional<Failure> failure = channels_.CloseAll();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->code(), FailureCode::kPermissionDenied);
+  EXPECT_EQ(failure->file(), "C:\\B.DIR") << "the first channel closed, the highest";
   EXPECT_FALSE(channels_.IsOpen(3));
   EXPECT_FALSE(channels_.IsOpen(9));
   EXPECT_EQ(host_.openFiles(), 0);
@@ -526,7 +583,8 @@ TEST(ChannelsDeathTest, WaitGivenUpForATerminationEndsTheRun) {
         channels.OpenOutput(3, "OUT.DIR");
         channels.WriteLine(3, "b");
         host.RefuseNextWrite(Refusal::kInterrupted);
-        if (channels.CloseAll() != FailureCode::kPathFileAccessError) _exit(4);
+        const std::optional<Failure> closing = channels.CloseAll();
+        if (!closing || closing->code() != FailureCode::kPathFileAccessError) _exit(4);
         _exit(host.openFiles() == 0 ? 0 : 5);
       },
       testing::ExitedWithCode(0), "");

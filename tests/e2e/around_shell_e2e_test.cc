@@ -77,7 +77,8 @@ TEST_F(AroundShellE2eTest, PipedAnswersKeepTheInterruptKey) {
 }
 
 // Every way out but the end sequence leaves the terminal's cursor at column
-// 1 of the row below the last row written, for the shell's prompt; the end
+// 1 of the row below the last row written (or the failure told below it on
+// standard error, with piped answers), for the shell's prompt; the end
 // sequence (the normal end, or the end after "Error" and its number) leaves
 // it where the run put it (row 8).
 TEST_F(AroundShellE2eTest, ThePromptGetsARowOfItsOwn) {
@@ -92,7 +93,8 @@ TEST_F(AroundShellE2eTest, ThePromptGetsARowOfItsOwn) {
       {"SIGTERM at the first question", std::nullopt, SIGTERM, "\rG",
        ExitResult::Signal(SIGTERM), 9},
       {"a break with piped keys", std::string("\rab\x03"), 0, "", ExitResult::Exited(0), 9},
-      {"piped answers that run out", std::string("\r\r"), 0, "", ExitResult::Exited(255), 12},
+      // Row 12 holds the line that tells the failure on standard error.
+      {"piped answers that run out", std::string("\r\r"), 0, "", ExitResult::Exited(255), 13},
       {"the normal end", std::nullopt, 0, std::string(13, '\r'), ExitResult::Exited(0), 8},
       {"the end sequence after an error", std::nullopt, 0,
        std::string(11, '\r') + "NODIR\\F.DIR\r\r", ExitResult::Exited(76), 8},

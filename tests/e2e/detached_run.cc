@@ -22,13 +22,14 @@ Detached RunDetached(const std::string& folder, const DetachedOptions& options) 
   if (pid == 0) {
     setsid();
     if (chdir(folder.c_str()) != 0) _exit(126);
+    int out = open((folder + "/log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int err = options.errToOut ? out
+                               : open((folder + "/err.txt").c_str(),
+                                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    // Closed last, so that no file opened here takes its number.
     close(0);
     if (options.input && open(inPath.c_str(), O_RDONLY) != 0) _exit(126);
-    int out = open((folder + "/log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = options.errToOut
-                  ? out
-                  : open((folder + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
     char* argv[] = {const_cast<char*>(kProgram), nullptr};
     char* envp[] = {const_cast<char*>(drive.c_str()), const_cast<char*>(lc.c_str()), nullptr};
     execve(kProgram, argv, envp);

@@ -437,6 +437,50 @@ TEST_F(TolvanE2eTest, PipedAnswersThatRunOutEndAsAnUnhandledFailure) {
       << "three answers taken\n" << session_->ScreenText();
 }
 
+// With the answers piped in on a terminal, the pauses take their Return at
+// once and blank what the screen showed; each failure is told on standard
+// error (the terminal here) in one line a script can read, once the
+// terminal is put back, below what the run left. A normal end says nothing.
+TEST_F(TolvanE2eTest, PipedAnswersOnATerminalTellTheirFailureAfterTheScreen) {
+  const std::string title = "\n";
+  const std::string defaults(kQuestions - 1, '\n');
+  struct Case {
+    const char* name;
+    std::string answers;
+    int status;
+    std::vector<std::string> told;  // the lines on standard error, in order
+  };
+  const Case cases[] = {
+      {"missing output folder", title + defaults + "C:\\NODIR\\X.DIR\n\n", 76,
+       {"tolvan: Error 76: Path not found (C:\\NODIR\\X.DIR)"}},
+      {"answers that end at a question", title + "\n\n", 255,
+       {"tolvan: the answers ended at question 3 (Input past end of file)"}},
+      {"answers that end at the title", "", 255,
+       {"tolvan: the answers ended at the title's pause (Input past end of file)"}},
+      {"answers that end at the final pause", title + defaults + "\n", 255,
+       {"tolvan: the answers ended at the final pause (Input past end of file)"}},
+      {"missing index, then the end", title + "\nF:\\NONE.TXT\n" + defaults.substr(1), 53,
+       {"tolvan: Error 53: File not found (F:\\NONE.TXT)",
+        "tolvan: the answers ended at the failure's pause (Input past end of file)"}},
+      {"normal end", title + defaults + "\n\n", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session_ = std::make_unique<PtySession>();
+    ASSERT_TRUE(Start({}, c.answers));
+    ExpectCleanEnd(c.status);
+    std::vector<std::string> told;
+    for (int row = 1; row <= 25; ++row) {
+      if (session_->RowText(row).rfind("tolvan:", 0) == 0) told.push_back(session_->RowText(row));
+    }
+    EXPECT_EQ(told, c.told) << session_->ScreenText();
+    if (!told.empty()) {
+      EXPECT_EQ(session_->RowText(session_->Cursor().row - 1), told.back())
+          << "the last thing written\n" << session_->ScreenText();
+    }
+  }
+}
+
 // Ctrl-Z where the run's process group cannot stop (here it leads its own
 // session, as under a terminal that runs it without a shell): the screen is
 // drawn anew and the answer goes on where it was, keys typed before it kept.

@@ -141,7 +141,7 @@ TEST_F(TranscriptE2eTest, WithoutUtf8TheTitleIsAscii) {
 // A rejected answer's message and the question asked again follow in order
 // (after "Redo from start" only what the answer input writes, "? ", as on
 // the screen); the report of an unhandled failure is one line, and a script
-// reads each failure on standard error too.
+// reads on standard error where the answers ended.
 TEST_F(TranscriptE2eTest, RejectionsRedoAndFailuresInOrder) {
   Detached run = RunDetached(folder_, {"\n1\n\na,b\n"});
   ASSERT_EQ(run.status, 255) << run.out << run.err;
@@ -158,7 +158,18 @@ TEST_F(TranscriptE2eTest, RejectionsRedoAndFailuresInOrder) {
                                report + "\n";
   ASSERT_GE(run.out.size(), expected.size());
   EXPECT_EQ(run.out.substr(run.out.size() - expected.size()), expected) << run.out;
-  EXPECT_EQ(run.err, "tolvan: " + report + "\n");
+  EXPECT_EQ(run.err, "tolvan: the answers ended at question 2 (Input past end of file)\n");
+}
+
+// Standard input that is a folder holds no answers: the run says so, and
+// why, once the terminal is put back, and ends as a fault does.
+TEST_F(TranscriptE2eTest, AnswersFromAFolderCannotBeRead) {
+  ASSERT_TRUE(StartInTerminal("exec \"$TOLVAN\" < /", "xterm-256color"));
+  EXPECT_EQ(session_.WaitExit(), ExitResult::Exited(255)) << session_.ScreenText();
+  EXPECT_TRUE(session_.AnyRowHas("tolvan: cannot read the answers: Is a directory"))
+      << session_.ScreenText();
+  EXPECT_FALSE(session_.AnyRowHas("Input past end of file")) << session_.ScreenText();
+  ExpectModesBack();
 }
 
 // Standard error on the same file as standard output gets no second copy.
@@ -330,8 +341,10 @@ TEST_F(RedirectedOutputE2eTest, RestartThenAFailure) {
       << log_;
   EXPECT_NE(log_.find("\nError 76\n"), std::string::npos) << log_;
   // Where the run left the cursor, once the terminal is back.
-  EXPECT_EQ(session_.RowText(8), "tolvan: File not found.") << session_.ScreenText();
-  EXPECT_EQ(session_.RowText(9), "tolvan: Error 76") << session_.ScreenText();
+  EXPECT_EQ(session_.RowText(8), "tolvan: Error 53: File not found (F:\\MISSING.TXT)")
+      << session_.ScreenText();
+  EXPECT_EQ(session_.RowText(9), "tolvan: Error 76: Path not found (C:\\NODIR\\X.DIR)")
+      << session_.ScreenText();
 }
 
 }  // namespace
