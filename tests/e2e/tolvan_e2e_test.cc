@@ -386,6 +386,27 @@ TEST_F(TolvanE2eTest, CtrlCAtAQuestionBreaksAndWaitsForAKey) {
   ExpectCleanEnd(0);
 }
 
+// A signal that wakes the wait for a key (a resize here) is taken once:
+// the run then waits without using the processor.
+TEST_F(TolvanE2eTest, WaitAfterASignalUsesNoProcessor) {
+  ASSERT_TRUE(Start());
+  PassTitle();
+  ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
+  session_->Resize(25, 100);
+  session_->Pump(1500);
+  session_->Send("\x03");
+  ASSERT_TRUE(session_->WaitForText(9, "Hit any key to return to system"))
+      << session_->ScreenText();
+  session_->Pump(700);
+  session_->Send("x");
+  ExpectCleanEnd(0);
+  ASSERT_TRUE(session_->ChildUsage().has_value());
+  const rusage& usage = *session_->ChildUsage();
+  const long cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+  EXPECT_LT(cpuMs, 600) << "the processor used by a run that mostly waited";
+}
+
 // A termination signal ends the run at once, by that signal; a file still
 // open keeps every line written.
 TEST_F(TolvanE2eTest, TerminationSignalEndsTheRunAndKeepsTheOutput) {
