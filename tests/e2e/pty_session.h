@@ -136,6 +136,8 @@ class PtySession {
   std::optional<ExitResult> WaitExit(int timeoutMs = kTimeoutMs);
   /// Whether the child has been started and has not ended yet.
   bool Running();
+  /// The child's process number, -1 before Start.
+  pid_t pid() const { return pid_; }
   /// The resources the child used (ru_maxrss: its peak resident set, KiB),
   /// once WaitExit has seen it end.
   const std::optional<struct rusage>& ChildUsage() const { return usage_; }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -386,6 +387,21 @@ TEST_F(TolvanE2eTest, CtrlCAtAQuestionBreaksAndWaitsForAKey) {
   ExpectCleanEnd(0);
 }
 
+// The processor time process `pid` has used so far, in clock ticks.
+long ProcessorTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  // After the name: state is field 3; utime and stime are fields 14 and 15.
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number >= 14) ticks += std::stol(field);
+  }
+  return ticks;
+}
+
 // A signal that wakes the wait for a key (a resize here) is taken once:
 // the run then waits without using the processor.
 TEST_F(TolvanE2eTest, WaitAfterASignalUsesNoProcessor) {
@@ -393,18 +409,13 @@ TEST_F(TolvanE2eTest, WaitAfterASignalUsesNoProcessor) {
   PassTitle();
   ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
   session_->Resize(25, 100);
+  session_->Pump(300);
+  const long before = ProcessorTicks(session_->pid());
   session_->Pump(1500);
-  session_->Send("\x03");
-  ASSERT_TRUE(session_->WaitForText(9, "Hit any key to return to system"))
-      << session_->ScreenText();
-  session_->Pump(700);
-  session_->Send("x");
-  ExpectCleanEnd(0);
-  ASSERT_TRUE(session_->ChildUsage().has_value());
-  const rusage& usage = *session_->ChildUsage();
-  const long cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
-                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-  EXPECT_LT(cpuMs, 600) << "the processor used by a run that mostly waited";
+  const long used = ProcessorTicks(session_->pid()) - before;
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << "ticks used while waiting for a key";
+  session_->Kill(SIGTERM);
+  ExpectCleanEnd(ExitResult::Signal(SIGTERM));
 }
 
 // A termination signal ends the run at once, by that signal; a file still
