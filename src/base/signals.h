@@ -9,9 +9,9 @@ namespace tolvan {
 
 /// Every signal whose default action ends the process is recorded as a
 /// termination: SIGTERM, SIGHUP, SIGQUIT, SIGINT (sent with kill, or typed
-/// while the terminal's signal keys are on), SIGUSR1, SIGUSR2, SIGALRM,
-/// SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT and the real-time
-/// signals; one that was ignored when the program started (nohup, a
+/// while the terminal's signal keys are on, but see RecordInterruptKeys),
+/// SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,
+/// SIGSTKFLT and the real-time signals; one that was ignored when the program started (nohup, a
 /// background job of a script) stays ignored. The synchronous faults
 /// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS) keep their
 /// default action. SIGWINCH is recorded as a resize, SIGTSTP as a stop
