@@ -81,7 +81,8 @@ unsigned long ContinueCount();
 /// terminal's own lines; one that a process sends (kill, timeout) stays a
 /// termination.
 void RecordInterruptKeys();
-/// True once after the terminal's interrupt key was recorded.
+/// True when the terminal's interrupt key has been recorded since it was
+/// last asked, and clears the note.
 bool InterruptKeySinceAsked();
 
 /// Stops the process as SIGTSTP by default does, and returns once it is
