@@ -535,9 +535,9 @@ TEST_F(TolvanE2eTest, CtrlZWhereTheRunCannotStopOnlyRepaints) {
   ExpectCleanEnd(ExitResult::Signal(SIGTERM));
 }
 
-// A 26 in piped answers is ignored, as a line feed is: the INIT path that
-// holds one reaches the import file whole, without the end-of-file mark that
-// would end the file for its reader.
+// A 26 in piped answers is ignored, silently: the INIT path that holds one
+// reaches the import file whole, without the end-of-file mark that would end
+// the file for its reader.
 TEST_F(TolvanE2eTest, EndOfFileMarkInPipedAnswersIsIgnored) {
   std::string answers = "\n";
   for (int question = 1; question < 8; ++question) answers += "\n";
