@@ -2,16 +2,9 @@
 #include "files/channels.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 #include "base/failure.h"
 #include "base/signals.h"
@@ -22,101 +15,25 @@
 namespace tolvan {
 namespace {
 
-using line_marks::kCr;
-using line_marks::kEndOfFile;
-using line_marks::kLf;
-using line_marks::kNoLimit;
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+constexpr char kEndOfFile = 26;
 constexpr char kBlank = ' ';
 // blankRun's value before it is first needed.
 constexpr std::size_t kRunNotCounted = static_cast<std::size_t>(-1);
 
-using line_marks::MarkFunction;
-
-std::size_t WordsOf(std::size_t fill) {
-  return (fill + line_marks::kBits - 1) / line_marks::kBits;
+// The bytes ReadLine looks at one by one; every other byte is data.
+bool IsLineByte(char c) {
+  return c == kCr || c == kLf || c == '\0' || c == kEndOfFile;
 }
 
-void MarkBytewise(const char* buffer, std::size_t fill,
-                  line_marks::Marks& marks) {
-  marks.fill(0);
-  for (std::size_t i = 0; i < fill; ++i) {
-    if (static_cast<unsigned char>(buffer[i]) <= kEndOfFile) {
-      marks[i / line_marks::kBits] |= std::uint64_t{1}
-                                      << (i % line_marks::kBits);
-    }
-  }
+// The first byte from `from` on that ReadLine looks at, or `end`.
+const char* FindLineByte(const char* from, const char* end) {
+  while (from != end && !IsLineByte(*from)) ++from;
+  return from;
 }
-
-#if defined(__SSE2__)
-// A byte is at or below 26 when the smaller of it and 26 is itself.
-std::uint64_t LowBytes16(const char* at) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  return static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(kEndOfFile)), bytes)));
-}
-
-void MarkSse2(const char* buffer, std::size_t fill, line_marks::Marks& marks) {
-  const std::size_t words = WordsOf(fill);
-  for (std::size_t word = 0; word < words; ++word) {
-    const char* at = buffer + word * line_marks::kBits;
-    marks[word] = LowBytes16(at) | LowBytes16(at + 16) << 16 |
-                  LowBytes16(at + 32) << 32 | LowBytes16(at + 48) << 48;
-  }
-}
-
-[[gnu::target("avx2")]] std::uint64_t LowBytes32(const char* at) {
-  const __m256i bytes =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
-      _mm256_min_epu8(bytes, _mm256_set1_epi8(kEndOfFile)), bytes)));
-}
-
-[[gnu::target("avx2")]] void MarkAvx2(const char* buffer, std::size_t fill,
-                                      line_marks::Marks& marks) {
-  const std::size_t words = WordsOf(fill);
-  for (std::size_t word = 0; word < words; ++word) {
-    const char* at = buffer + word * line_marks::kBits;
-    marks[word] = LowBytes32(at) | LowBytes32(at + 32) << 32;
-  }
-}
-
-[[gnu::target("avx512bw")]] void MarkAvx512(const char* buffer,
-                                            std::size_t fill,
-                                            line_marks::Marks& marks) {
-  const __m512i highest = _mm512_set1_epi8(kEndOfFile);
-  const std::size_t words = WordsOf(fill);
-  for (std::size_t word = 0; word < words; ++word) {
-    marks[word] = _mm512_cmple_epu8_mask(
-        _mm512_loadu_si512(buffer + word * line_marks::kBits), highest);
-  }
-}
-#endif
-
-std::vector<MarkFunction> Markings() {
-  std::vector<MarkFunction> markings{MarkBytewise};
-#if defined(__SSE2__)
-  __builtin_cpu_init();
-  markings.push_back(MarkSse2);
-  if (__builtin_cpu_supports("avx2")) markings.push_back(MarkAvx2);
-  if (__builtin_cpu_supports("avx512bw")) markings.push_back(MarkAvx512);
-#endif
-  return markings;
-}
-
-// Chosen once, before main.
-const MarkFunction kMarkLineBytes = Markings().back();
 
 }  // namespace
-
-namespace line_marks {
-
-void MarkLineBytes(const char* buffer, std::size_t fill, Marks& marks) {
-  kMarkLineBytes(buffer, fill, marks);
-}
-
-std::vector<MarkFunction> MarkingsHere() { return Markings(); }
-
-}  // namespace line_marks
 
 Channels::Channels(Host& host) : host_(host) {}
 
@@ -191,12 +108,12 @@ void Channels::SetReadHook(int channel, std::function<void()> hook) {
   c->readHook = std::move(hook);
 }
 
-std::size_t Channels::ReadBlock(Channel& c, std::size_t at) {
+void Channels::ReadBlock(Channel& c) {
   c.position = 0;
   c.fill = 0;
   if (c.readHook) c.readHook();
   try {
-    return c.file->Read(c.buffer + at, kBlockSize);
+    c.fill = c.file->Read(c.buffer, kBlockSize);
   } catch (const HostRefusal& refusal) {
     EndIfInterrupted(refusal);
     Raise(ReadFailure(refusal.kind()), c.name);
@@ -206,13 +123,11 @@ std::size_t Channels::ReadBlock(Channel& c, std::size_t at) {
 bool Channels::HasByte(Channel& c) {
   if (c.position == c.fill) {
     if (c.atEnd) return false;
-    const std::size_t got = ReadBlock(c, 0);
-    c.fill = got;
-    if (got == 0) {
+    ReadBlock(c);
+    if (c.fill == 0) {
       c.atEnd = true;
       return false;
     }
-    line_marks::MarkLineBytes(c.buffer, got, c.marks);
   }
   if (c.buffer[c.position] == kEndOfFile) {
     c.atEnd = true;
@@ -222,31 +137,9 @@ bool Channels::HasByte(Channel& c) {
   return true;
 }
 
-bool Channels::CarryLine(Channel& c) {
-  const std::size_t rest = c.fill - c.position;
-  if (c.dropLf || c.atEnd || rest > line_marks::kCarried) return false;
-  // Next takes a position below fill; with no byte left, the next line
-  // starts in the next block.
-  const std::size_t stop =
-      rest == 0 ? c.fill
-                : line_marks::Next(c.buffer, c.marks, c.position, c.fill);
-  if (stop != c.fill && (stop + 1 != c.fill || c.buffer[stop] != kCr)) {
-    return false;
-  }
-  std::memmove(c.buffer, c.buffer + c.position, rest);
-  const std::size_t got = ReadBlock(c, rest);
-  c.fill = rest + got;
-  line_marks::MarkLineBytes(c.buffer, c.fill, c.marks);
-  if (got == 0) {
-    c.atEnd = true;
-    return false;
-  }
-  return true;
-}
-
 void Channels::Keep(InputLine& line, std::size_t& blankRun,
                     const char* from, const char* to) {
-  std::string& text = line.storage;
+  std::string& text = line.text;
   const std::size_t count = static_cast<std::size_t>(to - from);
   // No run of blanks reaches its bound within a text this short.
   if (text.size() + count <= std::min(line.blankRunKept, line.lineKept)) {
@@ -275,24 +168,18 @@ void Channels::Keep(InputLine& line, std::size_t& blankRun,
   }
 }
 
-void Channels::ReadAnyLine(int channel, InputLine& line) {
+void Channels::ReadLine(int channel, InputLine& line) {
   Channel* found = Find(channel);
   if (!found) Raise(FailureCode::kBadFileNameOrNumber);
   Channel& c = *found;
   if (c.forOutput) Raise(FailureCode::kInputPastEndOfFile);
-  // Most lines that the block leaves unfinished are taken where they lie,
-  // their start carried to the front of the buffer.
-  if (CarryLine(c) && TakeInBlock(c, c.position, line)) return;
   if (c.dropLf) {
     if (HasByte(c) && c.buffer[c.position] == kLf) ++c.position;
     c.dropLf = false;
   }
   if (!HasByte(c)) Raise(FailureCode::kInputPastEndOfFile);
 
-  const std::size_t shortLine = std::min(line.blankRunKept, line.lineKept);
-  std::string& text = line.storage;
-  text.clear();
-  line.text = {};
+  line.text.clear();
   line.cut = false;
   std::size_t blankRun = kRunNotCounted;
   bool afterLf = false;
@@ -301,16 +188,10 @@ void Channels::ReadAnyLine(int channel, InputLine& line) {
       if (c.position == c.fill && !HasByte(c)) break;
       const char* start = c.buffer + c.position;
       const char* end = c.buffer + c.fill;
-      const char* stop =
-          c.buffer + line_marks::Next(c.buffer, c.marks, c.position, c.fill);
+      const char* stop = FindLineByte(start, end);
       if (stop != start) {
-        const std::size_t count = static_cast<std::size_t>(stop - start);
-        if (text.size() + count <= shortLine) {
-          text.append(start, count);
-        } else {
-          Keep(line, blankRun, start, stop);
-        }
-        c.position += count;
+        Keep(line, blankRun, start, stop);
+        c.position += static_cast<std::size_t>(stop - start);
         afterLf = false;
         if (stop == end) continue;
       }
@@ -322,6 +203,9 @@ void Channels::ReadAnyLine(int channel, InputLine& line) {
       }
       ++c.position;
       if (byte == kCr && !afterLf) {
+        // The byte after the CR: an LF belongs to the line end. At the end
+        // of the block it is looked at by the next ReadLine, so that a line
+        // is returned without waiting for the block after it.
         if (c.position < c.fill) {
           if (c.buffer[c.position] == kLf) ++c.position;
         } else {
@@ -335,7 +219,6 @@ void Channels::ReadAnyLine(int channel, InputLine& line) {
   } catch (const std::bad_alloc&) {
     Raise(FailureCode::kOutOfStringSpace);
   }
-  line.text = text;
 }
 
 void Channels::WriteAnyLine(int channel, std::string_view text) {

@@ -180,38 +180,6 @@ TEST_F(ChannelsTest, FailuresOfAFileNameIt) {
   }
 }
 
-// Every way of marking this processor runs marks what the plain one marks,
-// for any fill of the buffer.
-TEST(LineMarksTest, MarkingsAgree) {
-  std::vector<line_marks::MarkFunction> markings = line_marks::MarkingsHere();
-  ASSERT_FALSE(markings.empty());
-  std::uint32_t seed = 12345;
-  const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-  char buffer[line_marks::kBuffer];
-  for (int round = 0; round < 200; ++round) {
-    for (char& byte : buffer) {
-      // Mostly text, often a byte at or near 26, now and then a high one.
-      const std::uint32_t r = next() >> 16;
-      byte = static_cast<char>(r % 4 == 0 ? r % 32 : r % 9 == 0 ? 128 + r % 128
-                                                                 : 32 + r % 96);
-    }
-    const std::size_t fill = next() >> 16 & (line_marks::kBuffer - 1);
-    line_marks::Marks expected{};
-    markings.front()(buffer, fill, expected);
-    for (const line_marks::MarkFunction mark : markings) {
-      line_marks::Marks marks;
-      marks.fill(~std::uint64_t{0});
-      mark(buffer, fill, marks);
-      for (std::size_t i = 0; i < fill; ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << (i % line_marks::kBits);
-        ASSERT_EQ(marks[i / line_marks::kBits] & bit,
-                  expected[i / line_marks::kBits] & bit)
-            << "byte " << i << " of " << fill;
-      }
-    }
-  }
-}
-
 TEST_F(ChannelsTest, RefusedReadKeepsChannelOpen) {
   for (const auto& [kind, number] :
        {std::pair{Refusal::kSharing, 70}, std::pair{Refusal::kOther, 75}}) {
