@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "base/signals.h"
 #include "files/normalise.h"
+#include "files/read_ahead.h"
 #include "files/refusal.h"
 #include "text/text.h"
 
@@ -30,33 +32,50 @@ void EndWaitOnTermination() {
   if (TerminationSignal() != 0) Refuse(Refusal::kInterrupted);
 }
 
+// Reads of one size in a row after which a regular file is read ahead: a
+// file as short as that is read by the caller alone.
+constexpr int kReadsBeforeReadingAhead = 16;
+
+// The processors this process may run on.
+int ProcessorsAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return CPU_COUNT(&set);
+}
+
 // A regular file is read and written with blocking calls, which the system
 // completes (a disk that retries returns when it is done). Any other file (a
 // FIFO, a terminal, a character device) can wait for the other end without
 // limit: its descriptor is non-blocking, and each wait polls it beside the
 // wake-up pipe, so that a termination signal ends the wait at once.
+//
+// A regular file read in blocks of one size is read ahead once it has shown
+// to be long, each block with a read call of its own as before.
 class PosixFile : public HostFile {
  public:
   PosixFile(int fd, bool waits) : fd_(fd), waits_(waits) {}
   ~PosixFile() override {
+    ahead_.reset();
     if (fd_ >= 0) ::close(fd_);
   }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
 
   std::size_t Read(char* buffer, std::size_t size) override {
-    for (;;) {
-      if (waits_) EndWaitOnTermination();
-      const ssize_t got = ::read(fd_, buffer, size);
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno == EINTR) {
-        EndWaitOnTermination();
-      } else if (waits_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        WaitBesideSignals(fd_, POLLIN, -1);
-      } else {
-        RefuseErrno();
-      }
+    if (ahead_ && size != ahead_->BlockSize()) StopReadingAhead();
+    if (ahead_) {
+      int error = 0;
+      const ssize_t got = ahead_->Take(buffer, error);
+      // At the end of the data or an error the thread has ended, and the
+      // file's offset is the reader's again.
+      if (ahead_->Finished()) ahead_.reset();
+      if (got < 0) RefuseError(error);
+      return static_cast<std::size_t>(got);
     }
+    const std::size_t got = ReadItself(buffer, size);
+    MayReadAhead(size, got);
+    return got;
   }
 
   // After a termination signal the bytes are written within its deadline:
@@ -83,6 +102,7 @@ class PosixFile : public HostFile {
   }
 
   void Close() override {
+    ahead_.reset();
     const int fd = fd_;
     fd_ = -1;
     // Linux releases the descriptor even when close is interrupted.
@@ -90,8 +110,56 @@ class PosixFile : public HostFile {
   }
 
  private:
+  std::size_t ReadItself(char* buffer, std::size_t size) {
+    for (;;) {
+      if (waits_) EndWaitOnTermination();
+      const ssize_t got = ::read(fd_, buffer, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EINTR) {
+        EndWaitOnTermination();
+      } else if (waits_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        WaitBesideSignals(fd_, POLLIN, -1);
+      } else {
+        RefuseErrno();
+      }
+    }
+  }
+
+  // Counts the full blocks of one size read in a row, and starts reading
+  // ahead at the offset reached once there are enough of them, where the
+  // process may run on more than one processor: on one, the thread's reads
+  // only take turns with the reader's work. A file that cannot be read
+  // ahead is read as before.
+  void MayReadAhead(std::size_t size, std::size_t got) {
+    if (waits_ || aheadRefused_) return;
+    if (got != size || size != lastSize_) {
+      lastSize_ = size;
+      fullReads_ = got == size ? 1 : 0;
+      return;
+    }
+    if (++fullReads_ < kReadsBeforeReadingAhead) return;
+    aheadRefused_ = true;
+    if (ProcessorsAvailable() < 2) return;
+    aheadFrom_ = ::lseek(fd_, 0, SEEK_CUR);
+    if (aheadFrom_ >= 0) ahead_ = ReadAhead::Start(fd_, size);
+  }
+
+  // Back to reading without the thread, from the offset the reader reached.
+  void StopReadingAhead() {
+    ahead_->Stop();
+    const off_t reached = aheadFrom_ + static_cast<off_t>(ahead_->Taken());
+    ahead_.reset();
+    if (::lseek(fd_, reached, SEEK_SET) != reached) RefuseErrno();
+  }
+
   int fd_;
   bool waits_;
+  std::unique_ptr<ReadAhead> ahead_;
+  // Reading ahead has started, or will not.
+  bool aheadRefused_ = false;
+  off_t aheadFrom_ = 0;
+  std::size_t lastSize_ = 0;
+  int fullReads_ = 0;
 };
 
 // Opens without waiting for the other end of a pipe; the descriptor stays

@@ -13,19 +13,6 @@ namespace {
 
 // The thread only reads; a small stack spares the address space.
 constexpr std::size_t kStackSize = 64 * 1024;
-// How long the caller looks for a block that is about to be read before it
-// sleeps for it: a read from the system's cache takes about a microsecond,
-// and going to sleep and being woken costs more than that. Once a block has
-// been slept for (the file comes from a disk), the caller sleeps at once
-// until a block is there again on its first look.
-constexpr int kSpins = 2000;
-constexpr int kSpinsAfterSleeping = 1;
-
-inline void SpinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
 
 }  // namespace
 
@@ -69,9 +56,9 @@ void* ReadAhead::Run(void* self) {
   return nullptr;
 }
 
-// Once the thread has waited for room it reads on only when most blocks are
-// free, so that it is woken once for many blocks, not for each: a wake-up
-// costs the caller as much as several reads.
+// Each side looks at the other's count only when its own copy of it says
+// that it must wait, and sleeps when the count says so still; whoever moves
+// a count wakes the other side if it sleeps.
 void ReadAhead::ReadBlocks() {
   std::uint32_t count = 0;
   std::uint32_t takenSeen = 0;
@@ -97,7 +84,7 @@ void ReadAhead::ReadBlocks() {
     block.got = got;
     block.error = got < 0 ? errno : 0;
     blocksRead_.store(++count);
-    if (callerWaits_.load(std::memory_order_seq_cst)) {
+    if (callerWaits_.load()) {
       std::lock_guard<std::mutex> lock(mutex_);
       blockRead_.notify_one();
     }
@@ -106,48 +93,34 @@ void ReadAhead::ReadBlocks() {
 }
 
 ssize_t ReadAhead::Take(char* buffer, int& error) {
-  const std::uint32_t taken = blocksTaken_.load(std::memory_order_relaxed);
-  if (readSeen_ == taken) {
-    const int spins = slept_ ? kSpinsAfterSleeping : kSpins;
-    for (int spin = 0; spin < spins; ++spin) {
-      readSeen_ = blocksRead_.load(std::memory_order_acquire);
-      if (readSeen_ != taken) break;
-      SpinPause();
-    }
-    slept_ = readSeen_ == taken;
+  if (finished_) {
+    error = lastError_;
+    return lastGot_;
   }
-  if (readSeen_ == taken) {
+  const std::uint32_t taken = blocksTaken_.load(std::memory_order_relaxed);
+  if (blocksRead_.load(std::memory_order_acquire) == taken) {
     std::unique_lock<std::mutex> lock(mutex_);
     callerWaits_.store(true);
     blockRead_.wait(lock, [&] { return blocksRead_.load() != taken; });
     callerWaits_.store(false);
-    readSeen_ = blocksRead_.load(std::memory_order_acquire);
   }
   const Block& block = blocks_[taken % kBlocks];
-  const ssize_t got = block.got;
-  error = block.error;
-  if (got > 0) {
-    std::memcpy(buffer, block.bytes, static_cast<std::size_t>(got));
-    bytesTaken_ += static_cast<std::uint64_t>(got);
+  lastGot_ = block.got;
+  lastError_ = block.error;
+  if (lastGot_ > 0) {
+    std::memcpy(buffer, block.bytes, static_cast<std::size_t>(lastGot_));
+    bytesTaken_ += static_cast<std::uint64_t>(lastGot_);
   } else {
     finished_ = true;
   }
   blocksTaken_.store(taken + 1);
-  // The next block was read on another processor: it is fetched into this
-  // one's cache while the caller works on this block.
-  if (readSeen_ != taken + 1) {
-    const char* next =
-        reinterpret_cast<const char*>(&blocks_[(taken + 1) % kBlocks]);
-    for (std::size_t at = 0; at < sizeof(Block); at += kLine) {
-      __builtin_prefetch(next + at);
-    }
-  }
   // A thread that waits has stored its count.
   if (threadWaits_.load() && blocksRead_.load() - (taken + 1) <= kLowWater) {
     std::lock_guard<std::mutex> lock(mutex_);
     roomMade_.notify_one();
   }
-  return got;
+  error = lastError_;
+  return lastGot_;
 }
 
 void ReadAhead::Stop() {

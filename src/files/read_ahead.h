@@ -32,7 +32,7 @@ class ReadAhead {
   using ReadCall = ssize_t (*)(int fd, void* buffer, std::size_t size);
   static constexpr std::size_t kBlocks = 256;
   /// A thread that has waited for room reads on once this many blocks are
-  /// held or fewer.
+  /// held or fewer, so that it is woken once for many blocks.
   static constexpr std::size_t kLowWater = kBlocks / 4;
   static constexpr std::size_t kLargestBlock = 512;
 
@@ -47,12 +47,10 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   /// The next block's read, waiting for it: its byte count into `buffer`
-  /// (0 at the end of the data), or -1 with `error` set to its errno. After
-  /// the end of the data or an error nothing more is read ahead: Finished()
-  /// tells so.
+  /// (0 at the end of the data), or -1 with `error` set to its errno. Once
+  /// that was the end of the data or an error, Finished() tells so, and
+  /// every later Take gives the same result again without waiting.
   ssize_t Take(char* buffer, int& error);
-  /// The read ahead has ended at an end of the data or an error, and the
-  /// caller has taken that result.
   bool Finished() const { return finished_; }
   /// Ends the thread, waiting for a read it is in. The bytes read ahead and
   /// not taken are dropped: the caller reads them again from the offset it
@@ -63,9 +61,7 @@ class ReadAhead {
   std::size_t BlockSize() const { return blockSize_; }
 
  private:
-  static constexpr std::size_t kLine = 64;
-  // On cache lines of its own, so that the caller can fetch it whole ahead.
-  struct alignas(kLine) Block {
+  struct Block {
     char bytes[kLargestBlock];
     ssize_t got;
     int error;
@@ -80,24 +76,23 @@ class ReadAhead {
   const ReadCall readCall_;
   const std::unique_ptr<Block[]> blocks_;
   // Counts of the blocks read and taken; block n lies at n % kBlocks. Each
-  // side writes its own count, on a cache line of its own, and looks at the
-  // other's only when its own copy of it says that it must wait.
-  alignas(kLine) std::atomic<std::uint32_t> blocksRead_{0};
-  alignas(kLine) std::atomic<std::uint32_t> blocksTaken_{0};
-  // Set under mutex_ by who waits on it: the thread for room, the caller
-  // for a block; the other side then wakes it. Rarely written.
-  alignas(kLine) std::atomic<bool> threadWaits_{false};
+  // side writes its own count, on a cache line of its own.
+  alignas(64) std::atomic<std::uint32_t> blocksRead_{0};
+  alignas(64) std::atomic<std::uint32_t> blocksTaken_{0};
+  // Set under mutex_ by the side that waits: the thread for room, the
+  // caller for a block; the other side then wakes it.
+  alignas(64) std::atomic<bool> threadWaits_{false};
   std::atomic<bool> callerWaits_{false};
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::condition_variable roomMade_;
   std::condition_variable blockRead_;
   // The caller's side.
-  alignas(kLine) std::uint32_t readSeen_ = 0;
-  bool slept_ = false;
-  pthread_t thread_{};
+  alignas(64) pthread_t thread_{};
   bool running_ = false;
   bool finished_ = false;
+  ssize_t lastGot_ = 0;
+  int lastError_ = 0;
   std::uint64_t bytesTaken_ = 0;
 };
 
