@@ -2,9 +2,14 @@
 #include "files/channels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/failure.h"
 #include "base/signals.h"
@@ -27,8 +32,30 @@ bool IsLineByte(char c) {
   return c == kCr || c == kLf || c == '\0' || c == kEndOfFile;
 }
 
-// The first byte from `from` on that ReadLine looks at, or `end`.
+// The first byte from `from` on that ReadLine looks at, or `end`: sixteen
+// bytes at a time with the vectors every x86-64 processor has, then one at
+// a time.
 const char* FindLineByte(const char* from, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i lf = _mm_set1_epi8(kLf);
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i endOfFile = _mm_set1_epi8(kEndOfFile);
+  while (end - from >= 16) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i found =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr),
+                                  _mm_cmpeq_epi8(bytes, lf)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, nul),
+                                  _mm_cmpeq_epi8(bytes, endOfFile)));
+    if (const unsigned mask =
+            static_cast<unsigned>(_mm_movemask_epi8(found))) {
+      return from + std::countr_zero(mask);
+    }
+    from += 16;
+  }
+#endif
   while (from != end && !IsLineByte(*from)) ++from;
   return from;
 }

@@ -76,6 +76,31 @@ TEST_F(ChannelsTest, ReadLineByteRules) {
   }
 }
 
+// Each byte that ReadLine looks at is found at any place after a line's
+// first byte, through the first sixteen bytes and past them.
+TEST_F(ChannelsTest, LineBytesFoundAnywhereInTheLine) {
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::string after;  // the line's rest when the byte is data or dropped
+  } stops[] = {
+      {"CR", "\r", ""},
+      {"LF, then a CR that is data", "\n\r", "\n\r"},
+      {"NUL", std::string(1, '\0') + "y", "y"},
+      {"26", "\x1a", ""},
+  };
+  for (const auto& stop : stops) {
+    for (int at = 1; at <= 40; ++at) {
+      SCOPED_TRACE(std::string(stop.label) + " after " + std::to_string(at));
+      host_.PutFile("C:\\IN.TXT", Line(at) + stop.bytes);
+      channels_.OpenInput(2, "C:\\IN.TXT");
+      EXPECT_EQ(Read(2), Line(at) + stop.after);
+      EXPECT_EQ(FailureNumber([&] { Read(2); }), 62);
+      channels_.CloseChannels({2});
+    }
+  }
+}
+
 TEST_F(ChannelsTest, ReadsAheadInBlocks) {
   host_.PutFile("C:\\IN.TXT", "AB\r\n" + Line(2000));
   channels_.OpenInput(2, "in.txt");
