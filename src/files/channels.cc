@@ -2,7 +2,9 @@
 #include "files/channels.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -20,47 +22,49 @@
 namespace tolvan {
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kLf = 10;
-constexpr char kEndOfFile = 26;
+using line_marks::kCr;
+using line_marks::kEndOfFile;
+using line_marks::kLf;
+using line_marks::kNoLimit;
 constexpr char kBlank = ' ';
 // blankRun's value before it is first needed.
 constexpr std::size_t kRunNotCounted = static_cast<std::size_t>(-1);
 
-// The bytes ReadLine looks at one by one; every other byte is data.
-bool IsLineByte(char c) {
-  return c == kCr || c == kLf || c == '\0' || c == kEndOfFile;
-}
-
-// The first byte from `from` on that ReadLine looks at, or `end`: sixteen
-// bytes at a time with the vectors every x86-64 processor has, then one at
-// a time.
-const char* FindLineByte(const char* from, const char* end) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(kCr);
-  const __m128i lf = _mm_set1_epi8(kLf);
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i endOfFile = _mm_set1_epi8(kEndOfFile);
-  while (end - from >= 16) {
-    const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i found =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr),
-                                  _mm_cmpeq_epi8(bytes, lf)),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, nul),
-                                  _mm_cmpeq_epi8(bytes, endOfFile)));
-    if (const unsigned mask =
-            static_cast<unsigned>(_mm_movemask_epi8(found))) {
-      return from + std::countr_zero(mask);
-    }
-    from += 16;
-  }
-#endif
-  while (from != end && !IsLineByte(*from)) ++from;
-  return from;
-}
-
 }  // namespace
+
+namespace line_marks {
+
+#if defined(__SSE2__)
+namespace {
+// A byte is at or below 26 when the smaller of it and 26 is itself.
+std::uint64_t LowBytes16(const char* at) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(kEndOfFile)), bytes)));
+}
+}  // namespace
+
+// Sixteen bytes at a time, with the vectors every x86-64 processor has.
+void MarkLineBytes(const char* buffer, std::size_t fill, Marks& marks) {
+  const std::size_t words = (fill + kBits - 1) / kBits;
+  for (std::size_t word = 0; word < words; ++word) {
+    const char* at = buffer + word * kBits;
+    marks[word] = LowBytes16(at) | LowBytes16(at + 16) << 16 |
+                  LowBytes16(at + 32) << 32 | LowBytes16(at + 48) << 48;
+  }
+}
+#else
+void MarkLineBytes(const char* buffer, std::size_t fill, Marks& marks) {
+  marks.fill(0);
+  for (std::size_t i = 0; i < fill; ++i) {
+    if (static_cast<unsigned char>(buffer[i]) <= kEndOfFile) {
+      marks[i / kBits] |= std::uint64_t{1} << (i % kBits);
+    }
+  }
+}
+#endif
+
+}  // namespace line_marks
 
 Channels::Channels(Host& host) : host_(host) {}
 
@@ -135,12 +139,12 @@ void Channels::SetReadHook(int channel, std::function<void()> hook) {
   c->readHook = std::move(hook);
 }
 
-void Channels::ReadBlock(Channel& c) {
+std::size_t Channels::ReadBlock(Channel& c, std::size_t at) {
   c.position = 0;
   c.fill = 0;
   if (c.readHook) c.readHook();
   try {
-    c.fill = c.file->Read(c.buffer, kBlockSize);
+    return c.file->Read(c.buffer + at, kBlockSize);
   } catch (const HostRefusal& refusal) {
     EndIfInterrupted(refusal);
     Raise(ReadFailure(refusal.kind()), c.name);
@@ -150,11 +154,13 @@ void Channels::ReadBlock(Channel& c) {
 bool Channels::HasByte(Channel& c) {
   if (c.position == c.fill) {
     if (c.atEnd) return false;
-    ReadBlock(c);
-    if (c.fill == 0) {
+    const std::size_t got = ReadBlock(c, 0);
+    c.fill = got;
+    if (got == 0) {
       c.atEnd = true;
       return false;
     }
+    line_marks::MarkLineBytes(c.buffer, got, c.marks);
   }
   if (c.buffer[c.position] == kEndOfFile) {
     c.atEnd = true;
@@ -164,9 +170,31 @@ bool Channels::HasByte(Channel& c) {
   return true;
 }
 
+bool Channels::CarryLine(Channel& c) {
+  const std::size_t rest = c.fill - c.position;
+  if (c.dropLf || c.atEnd || rest > line_marks::kCarried) return false;
+  // Next takes a position below fill; with no byte left, the next line
+  // starts in the next block.
+  const std::size_t stop =
+      rest == 0 ? c.fill
+                : line_marks::Next(c.buffer, c.marks, c.position, c.fill);
+  if (stop != c.fill && (stop + 1 != c.fill || c.buffer[stop] != kCr)) {
+    return false;
+  }
+  std::memmove(c.buffer, c.buffer + c.position, rest);
+  const std::size_t got = ReadBlock(c, rest);
+  c.fill = rest + got;
+  line_marks::MarkLineBytes(c.buffer, c.fill, c.marks);
+  if (got == 0) {
+    c.atEnd = true;
+    return false;
+  }
+  return true;
+}
+
 void Channels::Keep(InputLine& line, std::size_t& blankRun,
                     const char* from, const char* to) {
-  std::string& text = line.text;
+  std::string& text = line.storage;
   const std::size_t count = static_cast<std::size_t>(to - from);
   // No run of blanks reaches its bound within a text this short.
   if (text.size() + count <= std::min(line.blankRunKept, line.lineKept)) {
@@ -195,18 +223,24 @@ void Channels::Keep(InputLine& line, std::size_t& blankRun,
   }
 }
 
-void Channels::ReadLine(int channel, InputLine& line) {
+void Channels::ReadAnyLine(int channel, InputLine& line) {
   Channel* found = Find(channel);
   if (!found) Raise(FailureCode::kBadFileNameOrNumber);
   Channel& c = *found;
   if (c.forOutput) Raise(FailureCode::kInputPastEndOfFile);
+  // Most lines that the block leaves unfinished are taken where they lie,
+  // their start carried to the front of the buffer.
+  if (CarryLine(c) && TakeInBlock(c, c.position, line)) return;
   if (c.dropLf) {
     if (HasByte(c) && c.buffer[c.position] == kLf) ++c.position;
     c.dropLf = false;
   }
   if (!HasByte(c)) Raise(FailureCode::kInputPastEndOfFile);
 
-  line.text.clear();
+  const std::size_t shortLine = std::min(line.blankRunKept, line.lineKept);
+  std::string& text = line.storage;
+  text.clear();
+  line.text = {};
   line.cut = false;
   std::size_t blankRun = kRunNotCounted;
   bool afterLf = false;
@@ -215,10 +249,16 @@ void Channels::ReadLine(int channel, InputLine& line) {
       if (c.position == c.fill && !HasByte(c)) break;
       const char* start = c.buffer + c.position;
       const char* end = c.buffer + c.fill;
-      const char* stop = FindLineByte(start, end);
+      const char* stop =
+          c.buffer + line_marks::Next(c.buffer, c.marks, c.position, c.fill);
       if (stop != start) {
-        Keep(line, blankRun, start, stop);
-        c.position += static_cast<std::size_t>(stop - start);
+        const std::size_t count = static_cast<std::size_t>(stop - start);
+        if (text.size() + count <= shortLine) {
+          text.append(start, count);
+        } else {
+          Keep(line, blankRun, start, stop);
+        }
+        c.position += count;
         afterLf = false;
         if (stop == end) continue;
       }
@@ -230,9 +270,6 @@ void Channels::ReadLine(int channel, InputLine& line) {
       }
       ++c.position;
       if (byte == kCr && !afterLf) {
-        // The byte after the CR: an LF belongs to the line end. At the end
-        // of the block it is looked at by the next ReadLine, so that a line
-        // is returned without waiting for the block after it.
         if (c.position < c.fill) {
           if (c.buffer[c.position] == kLf) ++c.position;
         } else {
@@ -246,6 +283,7 @@ void Channels::ReadLine(int channel, InputLine& line) {
   } catch (const std::bad_alloc&) {
     Raise(FailureCode::kOutOfStringSpace);
   }
+  line.text = text;
 }
 
 void Channels::WriteAnyLine(int channel, std::string_view text) {

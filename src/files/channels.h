@@ -2,6 +2,8 @@
 #ifndef TOLVAN_FILES_CHANNELS_H_
 #define TOLVAN_FILES_CHANNELS_H_
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,11 +16,75 @@
 
 #include "base/failure.h"
 #include "files/host.h"
+#include "text/text.h"
 
 namespace tolvan {
 
 class Host;
 class HostRefusal;
+
+// Where in a block of input the bytes lie that ReadLine looks at one by one:
+// shared by the channel table's quick paths here and its reading in
+// channels.cc.
+namespace line_marks {
+inline constexpr char kCr = 13;
+inline constexpr char kLf = 10;
+inline constexpr char kEndOfFile = 26;
+inline constexpr int kNoLimit = 255;
+inline constexpr std::size_t kBlock = 512;
+// A block read ahead, and before it room for the start of a line that the
+// block before left unfinished, so that the line lies in one piece.
+inline constexpr std::size_t kCarried = kBlock;
+inline constexpr std::size_t kBuffer = kCarried + kBlock;
+inline constexpr std::size_t kBits = 64;
+inline constexpr std::size_t kWords = kBuffer / kBits;
+// One bit for each byte of the buffer, set for the bytes at or below 26, and
+// two words more, so that the words after any word can be read.
+using Marks = std::array<std::uint64_t, kWords + 2>;
+
+// Marks the bytes at or below 26 among the first `fill` bytes of `buffer`, in
+// whole words (the marks past `fill` mean nothing).
+void MarkLineBytes(const char* buffer, std::size_t fill, Marks& marks);
+
+inline bool IsLineByte(char c) {
+  return c == kCr || c == kLf || c == '\0' || c == kEndOfFile;
+}
+
+// The position of the first byte that ReadLine looks at, at or after `from`
+// (below `fill`), or `fill`. The other bytes at or below 26 are data.
+inline std::size_t Next(const char* block, const Marks& marks,
+                        std::size_t from, std::size_t fill) {
+  std::size_t word = from / kBits;
+  std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (from % kBits));
+  // The first mark within three words, chosen without a branch: most lines
+  // end there, and whether a line end lies in the first word or the second
+  // is as good as random.
+  {
+    const std::uint64_t second = marks[word + 1];
+    const std::uint64_t third = marks[word + 2];
+    const std::size_t inThird = 2 * kBits + static_cast<std::size_t>(
+                                                std::countr_zero(third));
+    const std::size_t inSecond =
+        second != 0 ? kBits + static_cast<std::size_t>(std::countr_zero(second))
+                    : inThird;
+    const std::size_t at =
+        word * kBits +
+        (bits != 0 ? static_cast<std::size_t>(std::countr_zero(bits)) : inSecond);
+    if (at < fill && IsLineByte(block[at])) return at;
+  }
+  for (;;) {
+    while (bits == 0) {
+      if (++word == kWords) return fill;
+      bits = marks[word];
+    }
+    const std::size_t at =
+        word * kBits + static_cast<std::size_t>(std::countr_zero(bits));
+    if (at >= fill) return fill;
+    if (IsLineByte(block[at])) return at;
+    bits &= bits - 1;
+  }
+}
+}  // namespace line_marks
 
 /// A line as ReadLine keeps it. Reused from line to line, so that reading
 /// allocates only while lines grow longer than any before them.
@@ -28,6 +94,11 @@ class HostRefusal;
 /// bytes are kept in all; blanks after them are dropped. `cut` tells that a
 /// byte other than a blank came after the kept bytes. Unless the caller
 /// bounds them, lines are kept whole.
+///
+/// `text` views the line where it lies, in the channel's block or in
+/// `storage`: it stays valid until the next ReadLine on that channel or with
+/// this InputLine, or until the channel is closed. A caller that keeps any
+/// of it copies it.
 struct InputLine {
   static constexpr std::size_t kWhole = static_cast<std::size_t>(-1) / 2;
 
@@ -37,8 +108,10 @@ struct InputLine {
 
   std::size_t blankRunKept = kWhole;
   std::size_t lineKept = kWhole;
-  std::string text;
+  std::string_view text;
   bool cut = false;
+  // Where a line is gathered that does not lie within one block as read.
+  std::string storage;
 };
 
 /// The table of open channels. Every operation either completes or raises
@@ -48,7 +121,7 @@ struct InputLine {
 class Channels {
  public:
   /// Bytes read ahead, or collected before writing, per channel.
-  static constexpr std::size_t kBlockSize = 512;
+  static constexpr std::size_t kBlockSize = line_marks::kBlock;
 
   /// `host` must outlive the table.
   explicit Channels(Host& host);
@@ -80,7 +153,8 @@ class Channels {
   /// data; LF is data; NUL is dropped; the first byte 26 or the end of the
   /// data ends the file. The line is scanned to its end whatever its length.
   /// Raises 52 (not open), 62 (open for output, or at end of file; nothing
-  /// changes, `line` included), 70 or 75 (read refused;
+  /// changes, `line` included, though the block its text viewed may have
+  /// been read over, as after any later ReadLine), 70 or 75 (read refused;
   /// channel stays open, the bytes of the line gathered so far are lost), 14
   /// (no storage for the line). Whatever the channel's read hook throws
   /// leaves the same way as a refused read.
@@ -115,6 +189,11 @@ class Channels {
   std::optional<Failure> CloseAll();
   bool IsOpen(int channel) const;
 
+  class LineRun;
+  /// The lines ReadLine would take next on `channel` from the block it has
+  /// read ahead, for a caller that reads a whole file line by line.
+  LineRun Lines(int channel);
+
  private:
   struct Channel {
     bool forOutput = false;
@@ -123,34 +202,63 @@ class Channels {
     // The host file opened, when the host could tell it.
     std::optional<FileIdentity> identity;
     std::function<void()> readHook;
-    // Input: the block read, from `position` on not yet taken. Output: the
-    // bytes not yet written.
-    char buffer[kBlockSize];
+    // Output fills the first kBlockSize bytes. Input: the bytes read lie from
+    // 0 to `fill`, which passes kBlockSize only after a carried line start.
+    char buffer[line_marks::kBuffer];
+    // Input: where in the buffer the bytes ReadLine looks at lie.
+    line_marks::Marks marks{};
     std::size_t fill = 0;
     std::size_t position = 0;
     bool atEnd = false;
     // The line before ended in CR at the end of a block: an LF that starts
     // the next block still belongs to that line end.
     bool dropLf = false;
-    int width = kNoLimit;
+    int width = line_marks::kNoLimit;
     int column = 0;
   };
   static constexpr int kChannelCount = 256;
-  static constexpr int kNoLimit = 255;
 
   void Open(int channel, std::string_view name, bool forOutput);
   Channel* Find(int channel) const {
     if (channel < 0 || channel >= kChannelCount) return nullptr;
     return channels_[channel].get();
   }
-  // WriteLine for every case: what its quick path leaves.
+  // ReadLine's quick path: most lines end within the block read ahead, in a
+  // CR that is the first of the bytes looked at and that has a byte after it
+  // in the block, and are taken where they lie from `position` on. False,
+  // with nothing changed, for any other line. (A 26 at the line's start is
+  // such a byte.)
+  [[gnu::always_inline]] static bool TakeInBlock(const Channel& c,
+                                                 std::size_t& position,
+                                                 InputLine& line) {
+    if (position >= c.fill) return false;
+    const std::size_t stop =
+        line_marks::Next(c.buffer, c.marks, position, c.fill);
+    const std::size_t count = stop - position;
+    if (stop + 1 >= c.fill || c.buffer[stop] != line_marks::kCr ||
+        count > line.blankRunKept || count > line.lineKept) {
+      return false;
+    }
+    line.text = std::string_view(c.buffer + position, count);
+    line.cut = false;
+    position = stop + (c.buffer[stop + 1] == line_marks::kLf ? 2 : 1);
+    return true;
+  }
+  // ReadLine and WriteLine for every case: what their quick paths leave.
+  [[gnu::noinline]] void ReadAnyLine(int channel, InputLine& line);
   [[gnu::noinline]] void WriteAnyLine(int channel, std::string_view text);
   // False at end of file; reads the next block when the buffer is used up.
   bool HasByte(Channel& c);
-  // Reads the next block: the read hook, then the file's read. Whatever
-  // either throws leaves the buffer used up.
-  void ReadBlock(Channel& c);
-  // Adds bytes of a line to line.text within its bounds; `blankRun`
+  // For a line that the block read ahead leaves unfinished, with no byte
+  // looked at on its own in it but a CR at its very end: moves its start to
+  // the front of the buffer and reads the next block after it. False, with
+  // nothing changed, where that does not apply; false also at end of file,
+  // the start of the line moved.
+  bool CarryLine(Channel& c);
+  // Reads the next block to `at`: the read hook, then the file's read.
+  // Whatever either throws leaves the buffer used up.
+  std::size_t ReadBlock(Channel& c, std::size_t at);
+  // Adds bytes of a line to line.storage within its bounds; `blankRun`
   // counts the blanks that end it once it is past line.blankRunKept.
   static void Keep(InputLine& line, std::size_t& blankRun, const char* from,
                    const char* to);
@@ -169,8 +277,52 @@ class Channels {
   std::unique_ptr<Channel> channels_[kChannelCount];
 };
 
-// The quick path of WriteLine, inline: the conversion writes every line
-// through it.
+/// The lines that ReadLine's quick path would take next from an input
+/// channel's block: those that end in a CR with a byte after it in the
+/// block, within the line's bounds. Each is taken as ReadLine takes it, but
+/// without looking the channel up for it; the run ends where ReadLine has
+/// to do more (a block to read, a line end across blocks, a byte looked at
+/// on its own). The run holds the channel's position until it ends: while
+/// it lasts nothing else reads from the channel, and the channel stays
+/// open. A channel that is not open for input gives an empty run.
+class Channels::LineRun {
+ public:
+  explicit LineRun(Channel* c) : c_(c), position_(c ? c->position : 0) {}
+  ~LineRun() {
+    if (c_) c_->position = position_;
+  }
+  LineRun(const LineRun&) = delete;
+  LineRun& operator=(const LineRun&) = delete;
+
+  /// Takes the next line into `line`; false, with nothing taken, where the
+  /// run ends.
+  [[gnu::always_inline]] bool Take(InputLine& line) {
+    return c_ && TakeInBlock(*c_, position_, line);
+  }
+
+ private:
+  Channel* c_;
+  std::size_t position_;
+};
+
+inline Channels::LineRun Channels::Lines(int channel) {
+  // A line end across blocks (dropLf) is left with the block's end: the
+  // run starts with no bytes left.
+  Channel* c = Find(channel);
+  return LineRun(c && !c->forOutput ? c : nullptr);
+}
+
+// The quick paths of ReadLine and WriteLine, inline: the conversion reads
+// and writes every line through them.
+
+[[gnu::always_inline]] inline void Channels::ReadLine(int channel,
+                                                    InputLine& line) {
+  Channel* c = Find(channel);
+  if (c && !c->forOutput && !c->dropLf && TakeInBlock(*c, c->position, line)) {
+    return;
+  }
+  ReadAnyLine(channel, line);
+}
 
 [[gnu::always_inline]] inline void Channels::WriteLine(int channel,
                                                      std::string_view text) {
@@ -179,7 +331,7 @@ class Channels {
   Channel* c = Find(channel);
   if (c && c->forOutput && c->column == 0 &&
       c->fill + text.size() + 2 < kBlockSize) {
-    std::memcpy(c->buffer + c->fill, text.data(), text.size());
+    CopyBytes(c->buffer + c->fill, text.data(), text.size());
     c->fill += text.size();
     c->buffer[c->fill++] = '\r';
     c->buffer[c->fill++] = '\n';
@@ -194,11 +346,11 @@ class Channels {
   if (c && c->forOutput && c->column == 0 &&
       c->fill + first.size() + second.size() + 4 < kBlockSize) {
     char* to = c->buffer + c->fill;
-    std::memcpy(to, first.data(), first.size());
+    CopyBytes(to, first.data(), first.size());
     to += first.size();
     to[0] = '\r';
     to[1] = '\n';
-    std::memcpy(to + 2, second.data(), second.size());
+    CopyBytes(to + 2, second.data(), second.size());
     to += 2 + second.size();
     to[0] = '\r';
     to[1] = '\n';

@@ -2,6 +2,7 @@
 #include "files/posix_host.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -154,6 +156,42 @@ TEST_F(PosixHostTest, LongFileReadsWholeWhateverTheReadSizes) {
   for (int read = 0; read < 100; ++read) ASSERT_EQ(file->Read(block, 512), 512u);
   EXPECT_EQ(std::string(block, 512), bytes.substr(99 * 512, 512));
   file->Close();
+}
+
+// The threads of this process.
+int ThreadCount() {
+  return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/task"),
+                                        fs::directory_iterator()));
+}
+
+// A long file is read ahead on a thread only where the reader may run on
+// more than one processor: on one, the thread's reads would only take turns
+// with the reader's work.
+TEST_F(PosixHostTest, ReadsAheadOnlyBesideAnotherProcessor) {
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  // Longer than the blocks read ahead can hold: the thread waits for room.
+  Put("LONG.TXT", std::string(1000 * 512, 'x'));
+  PosixHost host = Host();
+  for (const bool several : {false, true}) {
+    SCOPED_TRACE(several ? "several processors" : "one processor");
+    if (several && CPU_COUNT(&all) < 2) continue;
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, several ? &all : &one), 0);
+    std::unique_ptr<HostFile> file = host.OpenForReading("C:\\LONG.TXT");
+    char block[512];
+    for (int read = 0; read < 50; ++read) ASSERT_EQ(file->Read(block, 512), 512u);
+    const int reading = ThreadCount();
+    file->Close();
+    // Closing ends the thread that reads ahead (a sanitizer's own thread,
+    // started with it, stays).
+    EXPECT_EQ(reading, ThreadCount() + (several ? 1 : 0));
+  }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 TEST_F(PosixHostTest, ReadingLeavesTheIndexAccessTimeAlone) {

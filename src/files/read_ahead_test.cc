@@ -154,9 +154,14 @@ TEST(ReadAheadTest, StopsReadingAtTheEndOrTheFirstFailure) {
       ASSERT_EQ(block[0], static_cast<char>(n % 256)) << n;
       ASSERT_EQ(block[63], static_cast<char>(n % 256)) << n;
     }
-    EXPECT_EQ(ahead->Take(block, error), c.error ? -1 : 0);
-    EXPECT_EQ(error, c.error);
-    EXPECT_TRUE(ahead->Finished());
+    // The result that ended the reads, and again without waiting for a read
+    // that never comes.
+    for (int take = 0; take < 2; ++take) {
+      error = -1;
+      EXPECT_EQ(ahead->Take(block, error), c.error ? -1 : 0);
+      EXPECT_EQ(error, c.error);
+      EXPECT_TRUE(ahead->Finished());
+    }
     // Nothing is read past the result that ended the reads.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(scripted.calls, static_cast<int>(c.goodReads) + 1);

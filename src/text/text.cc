@@ -62,12 +62,12 @@ std::string JoinText(std::initializer_list<std::string_view> pieces) {
 
 std::string TrimRight(std::string_view text) {
   return Guarded(
-      [&] { return std::string(TrimRightView(text)); });
+      [&] { return std::string(text_rules::WithoutTrailingBlanks(text)); });
 }
 
 std::string TrimLeft(std::string_view text) {
   return Guarded(
-      [&] { return std::string(TrimLeftView(text)); });
+      [&] { return std::string(text_rules::WithoutLeadingBlanks(text)); });
 }
 
 std::string TrimBlanks(std::string_view text) {

@@ -3,7 +3,7 @@
 #ifndef TOLVAN_TEXT_TEXT_H_
 #define TOLVAN_TEXT_TEXT_H_
 
-#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,6 +37,34 @@ inline void AppendText(std::string& text, std::string_view piece) {
   }
 }
 
+/// Copies `count` bytes; the short copies a line or an entry makes are done
+/// in place, without a call.
+inline void CopyBytes(char* to, const char* from, std::size_t count) {
+  if (count > 64) {
+    std::memcpy(to, from, count);
+  } else if (count >= 16) {
+    // Four sixteen-byte pieces, two from each end, placed without a branch
+    // (the lengths of descriptions vary at random); they overlap where
+    // count is below 64.
+    const std::size_t second = count >= 32 ? 16 : count - 16;
+    const std::size_t third = count >= 32 ? count - 32 : 0;
+    __builtin_memcpy(to, from, 16);
+    __builtin_memcpy(to + second, from + second, 16);
+    __builtin_memcpy(to + third, from + third, 16);
+    __builtin_memcpy(to + count - 16, from + count - 16, 16);
+  } else if (count >= 8) {
+    __builtin_memcpy(to, from, 8);
+    __builtin_memcpy(to + count - 8, from + count - 8, 8);
+  } else if (count >= 4) {
+    __builtin_memcpy(to, from, 4);
+    __builtin_memcpy(to + count - 4, from + count - 4, 4);
+  } else if (count > 0) {
+    to[0] = from[0];
+    to[count / 2] = from[count / 2];
+    to[count - 1] = from[count - 1];
+  }
+}
+
 /// A text of at most kMaxTextLength bytes in storage of its own, taken once:
 /// for the texts that are built again for every entry of an index, so that
 /// building one never allocates.
@@ -55,7 +83,7 @@ class TextBuffer {
   /// result would exceed kMaxTextLength bytes.
   void Append(std::string_view piece) {
     if (piece.size() > kMaxTextLength - size_) RaiseTooLong();
-    std::memcpy(bytes_.get() + size_, piece.data(), piece.size());
+    CopyBytes(bytes_.get() + size_, piece.data(), piece.size());
     size_ += piece.size();
   }
   /// Appends a blank and `piece` together: raises 5, the text unchanged,
@@ -63,7 +91,7 @@ class TextBuffer {
   void AppendAfterBlank(std::string_view piece) {
     if (piece.size() >= kMaxTextLength - size_) RaiseTooLong();
     bytes_[size_] = ' ';
-    std::memcpy(bytes_.get() + size_ + 1, piece.data(), piece.size());
+    CopyBytes(bytes_.get() + size_ + 1, piece.data(), piece.size());
     size_ += piece.size() + 1;
   }
 
@@ -83,20 +111,63 @@ std::string TrimRight(std::string_view text);
 std::string TrimLeft(std::string_view text);
 /// TrimRight, then TrimLeft.
 std::string TrimBlanks(std::string_view text);
-/// What TrimRight keeps of `text`, as a view into it.
-inline std::string_view TrimRightView(std::string_view text) {
-  return text.substr(0, text.find_last_not_of(' ') + 1);  // npos + 1 is 0
+namespace text_rules {
+
+// Skipping runs of blanks eight bytes at a time (index lines start with runs
+// of thirty and more): a word of eight bytes, less eight blanks, is zero
+// where its bytes are blanks.
+inline constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
+inline std::uint64_t NotBlanks(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word ^ kEightBlanks;
+}
+inline constexpr bool kWordsLittleEndian =
+    std::endian::native == std::endian::little;
+
+inline std::string_view WithoutLeadingBlanks(std::string_view text) {
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  while (kWordsLittleEndian && end - from >= 8) {
+    if (const std::uint64_t other = NotBlanks(from)) {
+      from += std::countr_zero(other) / 8;
+      return {from, static_cast<std::size_t>(end - from)};
+    }
+    from += 8;
+  }
+  while (from < end && *from == ' ') ++from;
+  return {from, static_cast<std::size_t>(end - from)};
 }
 
-/// What TrimLeft keeps of `text`, as a view into it.
-inline std::string_view TrimLeftView(std::string_view text) {
-  return text.substr(std::min(text.find_first_not_of(' '), text.size()));
+inline std::string_view WithoutTrailingBlanks(std::string_view text) {
+  const char* const begin = text.data();
+  const char* end = begin + text.size();
+  while (kWordsLittleEndian && end - begin >= 8) {
+    if (const std::uint64_t other = NotBlanks(end - 8)) {
+      end -= std::countl_zero(other) / 8;
+      return {begin, static_cast<std::size_t>(end - begin)};
+    }
+    end -= 8;
+  }
+  while (end > begin && end[-1] == ' ') --end;
+  return {begin, static_cast<std::size_t>(end - begin)};
 }
+
+}  // namespace text_rules
 
 /// What TrimBlanks keeps of `text`, as a view into it: for the callers that
 /// trim every line of a file and keep nothing of most of them.
 inline std::string_view TrimBlanksView(std::string_view text) {
-  return TrimLeftView(TrimRightView(text));
+  if (text.empty() || (text.front() != ' ' && text.back() != ' ')) {
+    return text;  // the usual case: nothing to trim
+  }
+  return text_rules::WithoutLeadingBlanks(
+      text_rules::WithoutTrailingBlanks(text));
+}
+
+/// What TrimRight keeps of `text`, as a view into it.
+inline std::string_view TrimRightView(std::string_view text) {
+  return text_rules::WithoutTrailingBlanks(text);
 }
 
 /// The upper-case rule: a to z become A to Z; every other byte, the

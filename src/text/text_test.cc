@@ -31,6 +31,21 @@ TEST(AppendText, AppendsItsOwnBytes) {
   EXPECT_EQ(text, "abab");
 }
 
+// Every length through each way of copying: exactly `count` bytes land,
+// and the bytes on either side stay as they were.
+TEST(CopyBytes, CopiesExactlyTheBytesAskedFor) {
+  std::string from(200, '\0');
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    from[i] = static_cast<char>('a' + i % 26);
+  }
+  for (std::size_t count = 0; count <= 130; ++count) {
+    SCOPED_TRACE(count);
+    std::string to(count + 2, '#');
+    CopyBytes(to.data() + 1, from.data() + 3, count);
+    EXPECT_EQ(to, "#" + from.substr(3, count) + "#");
+  }
+}
+
 TEST(JoinText, JoinsInOrderUpToTheLimit) {
   const std::string half(kMaxTextLength / 2, 'h');
   EXPECT_EQ(JoinText({"PATH[", "1", "]: "}), "PATH[1]: ");
