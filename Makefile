@@ -3,6 +3,7 @@
 
 BUILD        ?= build
 SANITIZE_DIR ?= build-sanitize
+THREAD_DIR   ?= build-thread-sanitize
 FUZZ_DIR     ?= build-fuzz
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
@@ -26,7 +27,7 @@ DEB_TEST_PACKAGES  := autopkgtest
 DEB_REPRO_PACKAGES := $(DEB_PACKAGES) git tzdata faketime
 DEB_REPRO_NO_RECOMMENDS := diffoscope-minimal
 
-.PHONY: all build test test-sanitize bench fuzz run install deb deps clean
+.PHONY: all build test test-sanitize test-thread bench fuzz run install deb deps clean
 
 all: build
 
@@ -96,6 +97,17 @@ test-sanitize:
 	  ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure --no-tests=error -j $(JOBS)
 
+# The tests that read ahead on a second thread, the whole runs on a long
+# index among them, built with ThreadSanitizer in a folder of its own; a
+# report ends the process that makes it with status 66 and fails its test.
+THREAD_TESTS := ^(ReadAhead|PosixHost)|LongIndex
+test-thread:
+	$(call install_packages,$(TEST_PACKAGES))
+	$(call configure,$(THREAD_DIR),-DTOLVAN_TESTS=ON -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DTOLVAN_WERROR=$(WERROR))
+	cmake --build $(THREAD_DIR) -j $(JOBS) --target files_tests tolvan_e2e_tests
+	cd $(THREAD_DIR) && TSAN_OPTIONS=halt_on_error=1:exitcode=66 \
+	  ctest --output-on-failure --no-tests=error -j $(JOBS) -R '$(THREAD_TESTS)'
+
 bench:
 	$(call install_packages,$(BENCH_PACKAGES))
 	$(call configure,$(BUILD),-DTOLVAN_BENCH=ON -DTOLVAN_WERROR=$(WERROR))
@@ -162,4 +174,4 @@ deb-reproducible:
 	JOBS=$(JOBS) tests/package/reproducible.sh $(BUILD)/reproducible
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_DIR) $(FUZZ_DIR) $(DEB_LEFTOVERS)
+	rm -rf $(BUILD) $(SANITIZE_DIR) $(THREAD_DIR) $(FUZZ_DIR) $(DEB_LEFTOVERS)

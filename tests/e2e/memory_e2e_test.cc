@@ -1,5 +1,6 @@
 // End-to-end tests of the program on hostile indexes: flat memory on a large
-// one, termination in the middle of an endless read, and a file-size limit.
+// one, termination in the middle of an endless read and part-way through a
+// long index, and a file-size limit.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -189,6 +190,42 @@ TEST_F(HostileIndexTest, TerminationEndsAnEndlessRead) {
     EXPECT_EQ(session_->RowText(9), "           Line: 0");
     EXPECT_EQ(FileBytes(run() / "F.DIR"), kHeader);
   }
+}
+
+// A termination part-way through a long index, whose blocks are read ahead
+// on a thread of their own: the run dies by the signal, and the output holds
+// the lines converted until then, each whole and as a whole run writes them.
+TEST_F(HostileIndexTest, TerminationPartWayThroughALongIndex) {
+  const std::string section =
+      "Path: \\OS2\\UTIL\\\r\n\r\nFilename Size Date Description\r\n=====\r\n"
+      "F0000001.ZIP    123456 01-02-96 A utility\r\n"
+      "                                continued here\r\n"
+      "--------\r\n\r\n";
+  const std::size_t sections = (100u << 20) / section.size();
+  std::FILE* out = std::fopen((cd() / "00_INDEX.TXT").c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  Repeat(out, section, sections);
+  std::fclose(out);
+  std::string whole = kHeader;
+  for (std::size_t i = 1; i <= sections; ++i) {
+    whole += "PATH[" + std::to_string(i) +
+             "]: F:\\OS2\\UTIL\r\n#DESC: A utility continued here\r\n"
+             "F0000001.ZIP    123456\r\n";
+  }
+
+  ASSERT_TRUE(Start(DefaultAnswers()));
+  ASSERT_TRUE(session_->WaitForScreen([&] {
+    return session_->RowText(9).starts_with("           Line:") &&
+           session_->RowText(9) != "           Line: 0";
+  })) << session_->ScreenText();
+  session_->Kill(SIGTERM);
+  ExpectCleanEnd(ExitResult::Signal(SIGTERM), 2000);
+  const std::string output = FileBytes(run() / "F.DIR");
+  EXPECT_GT(output.size(), sizeof kHeader);
+  EXPECT_LT(output.size(), whole.size());
+  EXPECT_TRUE(output.ends_with("\r\n"));
+  EXPECT_TRUE(whole.starts_with(output))
+      << output.substr(output.size() - std::min<std::size_t>(output.size(), 200));
 }
 
 // Under a file-size limit a write meets EFBIG: failure 61 as on a full
