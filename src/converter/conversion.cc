@@ -59,19 +59,7 @@ class Conversion {
     });
     try {
       WriteHeader();
-      // The lines that lie whole in the block read ahead are taken in one
-      // run; ReadLine takes the one after them.
-      for (;;) {
-        {
-          Channels::LineRun run = channels_.Lines(kIndexChannel);
-          while (run.Take(line_)) {
-            Count();
-            Take();
-          }
-        }
-        if (!Read()) break;
-        Take();
-      }
+      while (Read()) Take();
       notice_.NoticeEndOfIndex();
       WritePending();
     } catch (const std::bad_alloc&) {
@@ -122,13 +110,9 @@ class Conversion {
       if (failure.code() == FailureCode::kInputPastEndOfFile) return false;
       throw;
     }
-    Count();
-    return true;
-  }
-
-  void Count() {
     ++counters_.linesRead;
     if (counters_.linesRead % kTickInterval == 0) notice_.Tick();
+    return true;
   }
 
   // Takes the line just read as where the index stands tells: the lines

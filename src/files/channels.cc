@@ -230,7 +230,7 @@ void Channels::ReadAnyLine(int channel, InputLine& line) {
   if (c.forOutput) Raise(FailureCode::kInputPastEndOfFile);
   // Most lines that the block leaves unfinished are taken where they lie,
   // their start carried to the front of the buffer.
-  if (CarryLine(c) && TakeInBlock(c, c.position, line)) return;
+  if (CarryLine(c) && TakeInBlock(c, line)) return;
   if (c.dropLf) {
     if (HasByte(c) && c.buffer[c.position] == kLf) ++c.position;
     c.dropLf = false;

@@ -24,8 +24,7 @@ class Host;
 class HostRefusal;
 
 // Where in a block of input the bytes lie that ReadLine looks at one by one:
-// shared by the channel table's quick paths here and its reading in
-// channels.cc.
+// shared by ReadLine's quick path here and its reading in channels.cc.
 namespace line_marks {
 inline constexpr char kCr = 13;
 inline constexpr char kLf = 10;
@@ -189,11 +188,6 @@ class Channels {
   std::optional<Failure> CloseAll();
   bool IsOpen(int channel) const;
 
-  class LineRun;
-  /// The lines ReadLine would take next on `channel` from the block it has
-  /// read ahead, for a caller that reads a whole file line by line.
-  LineRun Lines(int channel);
-
  private:
   struct Channel {
     bool forOutput = false;
@@ -225,23 +219,21 @@ class Channels {
   }
   // ReadLine's quick path: most lines end within the block read ahead, in a
   // CR that is the first of the bytes looked at and that has a byte after it
-  // in the block, and are taken where they lie from `position` on. False,
-  // with nothing changed, for any other line. (A 26 at the line's start is
-  // such a byte.)
-  [[gnu::always_inline]] static bool TakeInBlock(const Channel& c,
-                                                 std::size_t& position,
+  // in the block, and are taken where they lie. False, with nothing
+  // changed, for any other line. (A 26 at the line's start is such a byte.)
+  [[gnu::always_inline]] static bool TakeInBlock(Channel& c,
                                                  InputLine& line) {
-    if (position >= c.fill) return false;
+    if (c.position >= c.fill) return false;
     const std::size_t stop =
-        line_marks::Next(c.buffer, c.marks, position, c.fill);
-    const std::size_t count = stop - position;
+        line_marks::Next(c.buffer, c.marks, c.position, c.fill);
+    const std::size_t count = stop - c.position;
     if (stop + 1 >= c.fill || c.buffer[stop] != line_marks::kCr ||
         count > line.blankRunKept || count > line.lineKept) {
       return false;
     }
-    line.text = std::string_view(c.buffer + position, count);
+    line.text = std::string_view(c.buffer + c.position, count);
     line.cut = false;
-    position = stop + (c.buffer[stop + 1] == line_marks::kLf ? 2 : 1);
+    c.position = stop + (c.buffer[stop + 1] == line_marks::kLf ? 2 : 1);
     return true;
   }
   // ReadLine and WriteLine for every case: what their quick paths leave.
@@ -277,48 +269,13 @@ class Channels {
   std::unique_ptr<Channel> channels_[kChannelCount];
 };
 
-/// The lines that ReadLine's quick path would take next from an input
-/// channel's block: those that end in a CR with a byte after it in the
-/// block, within the line's bounds. Each is taken as ReadLine takes it, but
-/// without looking the channel up for it; the run ends where ReadLine has
-/// to do more (a block to read, a line end across blocks, a byte looked at
-/// on its own). The run holds the channel's position until it ends: while
-/// it lasts nothing else reads from the channel, and the channel stays
-/// open. A channel that is not open for input gives an empty run.
-class Channels::LineRun {
- public:
-  explicit LineRun(Channel* c) : c_(c), position_(c ? c->position : 0) {}
-  ~LineRun() {
-    if (c_) c_->position = position_;
-  }
-  LineRun(const LineRun&) = delete;
-  LineRun& operator=(const LineRun&) = delete;
-
-  /// Takes the next line into `line`; false, with nothing taken, where the
-  /// run ends.
-  [[gnu::always_inline]] bool Take(InputLine& line) {
-    return c_ && TakeInBlock(*c_, position_, line);
-  }
-
- private:
-  Channel* c_;
-  std::size_t position_;
-};
-
-inline Channels::LineRun Channels::Lines(int channel) {
-  // A line end across blocks (dropLf) is left with the block's end: the
-  // run starts with no bytes left.
-  Channel* c = Find(channel);
-  return LineRun(c && !c->forOutput ? c : nullptr);
-}
-
 // The quick paths of ReadLine and WriteLine, inline: the conversion reads
 // and writes every line through them.
 
 [[gnu::always_inline]] inline void Channels::ReadLine(int channel,
                                                     InputLine& line) {
   Channel* c = Find(channel);
-  if (c && !c->forOutput && !c->dropLf && TakeInBlock(*c, c->position, line)) {
+  if (c && !c->forOutput && !c->dropLf && TakeInBlock(*c, line)) {
     return;
   }
   ReadAnyLine(channel, line);

@@ -61,6 +61,7 @@ class ReadAhead {
   std::size_t BlockSize() const { return blockSize_; }
 
  private:
+  static constexpr std::size_t kLine = 64;
   struct Block {
     char bytes[kLargestBlock];
     ssize_t got;
@@ -77,18 +78,18 @@ class ReadAhead {
   const std::unique_ptr<Block[]> blocks_;
   // Counts of the blocks read and taken; block n lies at n % kBlocks. Each
   // side writes its own count, on a cache line of its own.
-  alignas(64) std::atomic<std::uint32_t> blocksRead_{0};
-  alignas(64) std::atomic<std::uint32_t> blocksTaken_{0};
+  alignas(kLine) std::atomic<std::uint32_t> blocksRead_{0};
+  alignas(kLine) std::atomic<std::uint32_t> blocksTaken_{0};
   // Set under mutex_ by the side that waits: the thread for room, the
   // caller for a block; the other side then wakes it.
-  alignas(64) std::atomic<bool> threadWaits_{false};
+  alignas(kLine) std::atomic<bool> threadWaits_{false};
   std::atomic<bool> callerWaits_{false};
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::condition_variable roomMade_;
   std::condition_variable blockRead_;
   // The caller's side.
-  alignas(64) pthread_t thread_{};
+  alignas(kLine) pthread_t thread_{};
   bool running_ = false;
   bool finished_ = false;
   ssize_t lastGot_ = 0;
