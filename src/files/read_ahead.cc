@@ -56,9 +56,11 @@ void* ReadAhead::Run(void* self) {
   return nullptr;
 }
 
-// Each side looks at the other's count only when its own copy of it says
-// that it must wait, and sleeps when the count says so still; whoever moves
-// a count wakes the other side if it sleeps.
+// Each side sleeps when the other's count says that it must wait, and
+// whoever moves a count wakes the other side if it sleeps. Once the thread
+// has waited for room it reads on only when most blocks are free, so that
+// it is woken once for many blocks, not for each: a wake-up costs the
+// caller as much as several reads.
 void ReadAhead::ReadBlocks() {
   std::uint32_t count = 0;
   std::uint32_t takenSeen = 0;

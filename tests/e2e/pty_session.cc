@@ -210,6 +210,10 @@ bool PtySession::Start(const SessionOptions& options) {
   const char* path = std::getenv("PATH");
   setEnv(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
   if (const char* home = std::getenv("HOME")) setEnv(std::string("HOME=") + home);
+  // A thread sanitizer's report ends the program as it ends the test.
+  if (const char* tsan = std::getenv("TSAN_OPTIONS")) {
+    setEnv(std::string("TSAN_OPTIONS=") + tsan);
+  }
   setEnv("TERM=xterm-256color");
   setEnv("LC_ALL=C.UTF-8");
   for (const auto& entry : options.env) setEnv(entry);
