@@ -157,7 +157,6 @@ Counters ConvertOnce() {
   Channels channels(host);
   channels.OpenInput(2, "I:\\INDEX.TXT");
   channels.OpenOutput(3, "I:\\OUT.DIR");
-  channels.SetLineWidth(3, 132);
   Counters counters;
   QuietNotice notice;
   ConvertIndex(channels, Settings(), counters, notice);

@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "console/screen_codes.h"
+#include "text/text.h"
 
 namespace tolvan {
 namespace {
@@ -27,14 +28,8 @@ class NoFollower final : public ScreenFollower {
 };
 NoFollower noFollower;
 
-std::string NumberText(std::int64_t value) {
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
-  std::string text(1, value < 0 ? '-' : ' ');
-  text += std::to_string(magnitude);
-  text += ' ';
-  return text;
-}
+// The console number format: the sign position, the digits, one blank.
+std::string NumberText(std::int64_t value) { return IntegerText(value) + ' '; }
 
 }  // namespace
 

@@ -208,13 +208,14 @@ class Conversion {
     pending_ = true;
   }
 
-  // Takes the column settings as numbers. The cuts of an empty text raise
-  // what LeftPart and MidPart raise for these columns on any line.
+  // Takes the column settings as numbers: 6 when one does not round into
+  // 16 bits, 5 (as LeftPart and MidPart on any line) for a negative name
+  // length and for a description column below 1.
   void TakeColumnSettings() {
     const int length = RoundToInt(NumericValue(settings_.sizeLastColumn));
-    LeftPart("", length);
+    if (length < 0) Raise(FailureCode::kIllegalFunctionCall);
     const int column = RoundToInt(NumericValue(settings_.descriptionColumn));
-    MidPart("", column);
+    if (column < 1) Raise(FailureCode::kIllegalFunctionCall);
     nameLength_ = length;
     descriptionStart_ = static_cast<std::size_t>(column - 1);
   }

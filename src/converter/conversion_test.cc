@@ -64,7 +64,6 @@ std::string ConvertFixture(const std::string& name, const Settings& settings,
   Channels channels(host);
   channels.OpenInput(2, "I:\\INDEX.TXT");
   channels.OpenOutput(3, "O:\\F.DIR");
-  channels.SetLineWidth(3, 132);
   RecordingNotice notice;
   ConvertIndex(channels, settings, counters, notice);
   channels.CloseChannels({2, 3});
@@ -135,7 +134,6 @@ struct MemoryRun {
     host.PutFile("C:\\IN.TXT", index);
     channels.OpenInput(2, "C:\\IN.TXT");
     channels.OpenOutput(3, "C:\\OUT.DIR");
-    channels.SetLineWidth(3, 132);
     ConvertIndex(channels, settings, counters, notice);
   }
   void Convert(const std::string& index) {

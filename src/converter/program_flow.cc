@@ -19,8 +19,6 @@
 namespace tolvan {
 namespace {
 
-constexpr int kOutputWidth = 132;
-
 // What the run does next.
 enum class Next {
   kDialogue,     // the dialogue (again) and the conversion: the restart point
@@ -153,13 +151,16 @@ class Run {
 
     channels_.OpenInput(kIndexChannel, settings_.indexPath);
     channels_.OpenOutput(kOutputChannel, settings_.outputPath);
-    channels_.SetLineWidth(kOutputChannel, kOutputWidth);
     // The files a restart asked for are there now.
     exitStatus_ = kExitNormal;
 
     progress_.emplace(screen_, input_);
     ConvertIndex(channels_, settings_, counters_, *progress_);
     phase_ = Phase::kIndexEnded;
+    // The report tells of a file that is written: its last block goes now,
+    // not at the closing. A failure of that write is the closing's to raise,
+    // so that it is dispatched as one at the closing would be.
+    channels_.FlushOutput(kOutputChannel);
     ShowCompletionReport(screen_, settings_, counters_);
     return Next::kEndSequence;
   }

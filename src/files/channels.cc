@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -25,7 +26,6 @@ namespace {
 using line_marks::kCr;
 using line_marks::kEndOfFile;
 using line_marks::kLf;
-using line_marks::kNoLimit;
 constexpr char kBlank = ' ';
 // blankRun's value before it is first needed.
 constexpr std::size_t kRunNotCounted = static_cast<std::size_t>(-1);
@@ -107,6 +107,14 @@ void Channels::Open(int channel, std::string_view name, bool forOutput) {
         Raise(FailureCode::kFileAlreadyOpen, normalised);
       }
     }
+    // Nor is the output written into a file that the program's standard
+    // streams read or write.
+    if (forOutput && identity) {
+      const std::vector<FileIdentity> streams = host_.StandardStreamFiles();
+      if (std::ranges::find(streams, *identity) != streams.end()) {
+        Raise(FailureCode::kFileAlreadyOpen);
+      }
+    }
     auto opened = std::make_unique<Channel>();
     opened->forOutput = forOutput;
     opened->name = std::move(normalised);
@@ -124,13 +132,6 @@ void Channels::Open(int channel, std::string_view name, bool forOutput) {
   } catch (const std::bad_alloc&) {
     Raise(FailureCode::kOutOfMemory);
   }
-}
-
-void Channels::SetLineWidth(int channel, int width) {
-  if (width < 1 || width > kNoLimit) Raise(FailureCode::kIllegalFunctionCall);
-  Channel* c = Find(channel);
-  if (!c) Raise(FailureCode::kBadFileNameOrNumber);
-  c->width = width;
 }
 
 void Channels::SetReadHook(int channel, std::function<void()> hook) {
@@ -291,14 +292,8 @@ void Channels::WriteAnyLine(int channel, std::string_view text) {
   if (!found) Raise(FailureCode::kBadFileNameOrNumber);
   Channel& c = *found;
   if (!c.forOutput) Raise(FailureCode::kBadFileMode);
-  if (c.width != kNoLimit && c.column != 0) {
-    const std::size_t room =
-        c.width > c.column ? static_cast<std::size_t>(c.width - c.column) : 0;
-    if (text.size() > 255 || text.size() > room) Put(channel, c, "\r\n");
-  }
   Put(channel, c, text);
   Put(channel, c, "\r\n");
-  c.column = 0;
 }
 
 void Channels::Put(int channel, Channel& c, std::string_view bytes) {
@@ -330,9 +325,24 @@ void Channels::Flush(int channel, Channel& c) {
   }
 }
 
+void Channels::FlushOutput(int channel) {
+  Channel* c = Find(channel);
+  if (!c) Raise(FailureCode::kBadFileNameOrNumber);
+  if (!c->forOutput) Raise(FailureCode::kBadFileMode);
+  const std::size_t fill = c->fill;
+  if (fill == 0) return;
+  c->fill = 0;
+  try {
+    c->file->Write(std::string_view(c->buffer, fill));
+  } catch (const HostRefusal& refusal) {
+    EndIfInterrupted(refusal);
+    if (!c->heldFailure) c->heldFailure = WriteFailure(refusal.kind());
+  }
+}
+
 std::optional<FailureCode> Channels::Close(int channel, bool& interrupted) {
   std::unique_ptr<Channel> c = std::move(channels_[channel]);
-  std::optional<FailureCode> failure;
+  std::optional<FailureCode> failure = c->heldFailure;
   const auto note = [&](const HostRefusal& refusal) {
     if (refusal.kind() == Refusal::kInterrupted) interrupted = true;
     if (!failure) failure = WriteFailure(refusal.kind());

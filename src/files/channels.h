@@ -29,7 +29,6 @@ namespace line_marks {
 inline constexpr char kCr = 13;
 inline constexpr char kLf = 10;
 inline constexpr char kEndOfFile = 26;
-inline constexpr int kNoLimit = 255;
 inline constexpr std::size_t kBlock = 512;
 // A block read ahead, and before it room for the start of a line that the
 // block before left unfinished, so that the line lies in one piece.
@@ -141,12 +140,10 @@ class Channels {
   /// or emptied.
   void OpenInput(int channel, std::string_view name);
   /// Creates or empties a file for writing. Raises as OpenInput, 55 also
-  /// when any channel holds the same file, and the refusals 53, 67, 70, 71,
+  /// when any channel holds the same file or when it is one of the host's
+  /// StandardStreamFiles, and the refusals 53, 67, 70, 71,
   /// 75, 76. A failed open creates or empties no file, except after 7.
   void OpenOutput(int channel, std::string_view name);
-  /// Raises 5 for a width outside 1..255 (tested first), 52 for a channel
-  /// that is not open. 255 means no limit.
-  void SetLineWidth(int channel, int width);
   /// Reads the next line, without its line end, into `line` as InputLine
   /// says: CR or CR LF ends a line, except a CR right after an LF, which is
   /// data; LF is data; NUL is dropped; the first byte 26 or the end of the
@@ -171,9 +168,15 @@ class Channels {
   /// Writes `first` and `second` as WriteLine writes one and then the other.
   void WriteLines(int channel, std::string_view first,
                   std::string_view second);
+  /// Writes the output channel's buffered bytes to its file now, so that the
+  /// file holds every line written so far. A write that fails (61, 70, 75)
+  /// is held instead of raised: its bytes are lost, the channel stays open
+  /// and takes further lines, and closing it raises the failure (CloseAll
+  /// returns it). Raises 52 (not open), 54 (open for input).
+  void FlushOutput(int channel);
   /// Closes the listed channels that are open, last entry first, writing
   /// buffered output; entries that are not open are skipped. A failure (61,
-  /// 70, 75) still releases that channel and leaves the entries not yet
+  /// 70, 75, or one FlushOutput held) still releases that channel and leaves the entries not yet
   /// worked through open.
   ///
   /// A host that gives up a wait for a termination signal (Refusal::
@@ -207,8 +210,8 @@ class Channels {
     // The line before ended in CR at the end of a block: an LF that starts
     // the next block still belongs to that line end.
     bool dropLf = false;
-    int width = line_marks::kNoLimit;
-    int column = 0;
+    // Output: the failure of a flush, raised when the channel is closed.
+    std::optional<FailureCode> heldFailure;
   };
   static constexpr int kChannelCount = 256;
 
@@ -259,7 +262,7 @@ class Channels {
   // Writes the output buffer; empties it whatever happens.
   void Flush(int channel, Channel& c);
   // Releases the channel, then writes its buffer and closes its file; the
-  // first failure of the two. `interrupted`: a wait was given up for a
+  // failure held, else the first failure of the two. `interrupted`: a wait was given up for a
   // termination signal.
   std::optional<FailureCode> Close(int channel, bool& interrupted);
   // Throws Terminated for a wait given up for a termination signal.
@@ -283,11 +286,9 @@ class Channels {
 
 [[gnu::always_inline]] inline void Channels::WriteLine(int channel,
                                                      std::string_view text) {
-  // Most lines start a line of the file (the width rule has nothing to do)
-  // and fit in the buffer with their line end, leaving room.
+  // Most lines fit in the buffer with their line end, leaving room.
   Channel* c = Find(channel);
-  if (c && c->forOutput && c->column == 0 &&
-      c->fill + text.size() + 2 < kBlockSize) {
+  if (c && c->forOutput && c->fill + text.size() + 2 < kBlockSize) {
     CopyBytes(c->buffer + c->fill, text.data(), text.size());
     c->fill += text.size();
     c->buffer[c->fill++] = '\r';
@@ -300,7 +301,7 @@ class Channels {
 [[gnu::always_inline]] inline void Channels::WriteLines(
     int channel, std::string_view first, std::string_view second) {
   Channel* c = Find(channel);
-  if (c && c->forOutput && c->column == 0 &&
+  if (c && c->forOutput &&
       c->fill + first.size() + second.size() + 4 < kBlockSize) {
     char* to = c->buffer + c->fill;
     CopyBytes(to, first.data(), first.size());

@@ -392,23 +392,7 @@ TEST_F(ChannelsTest, WrongModeAndClosedChannels) {
     SCOPED_TRACE(channel);
     EXPECT_EQ(FailureNumber([&] { channels_.WriteLine(channel, "x"); }), 52);
     EXPECT_EQ(FailureNumber([&] { Read(channel); }), 52);
-    EXPECT_EQ(FailureNumber([&] { channels_.SetLineWidth(channel, 80); }), 52);
   }
-}
-
-TEST_F(ChannelsTest, SetLineWidth) {
-  for (int width : {0, 256, -1}) {
-    SCOPED_TRACE(width);
-    EXPECT_EQ(FailureNumber([&] { channels_.SetLineWidth(3, width); }), 5);
-  }
-  channels_.OpenOutput(3, "OUT.DIR");
-  channels_.SetLineWidth(3, 1);
-  channels_.SetLineWidth(3, 255);
-  channels_.SetLineWidth(3, 132);
-  channels_.WriteLine(3, Line(300));
-  channels_.WriteLine(3, "B");
-  channels_.CloseChannels({3});
-  EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR"), Line(300) + "\r\nB\r\n");
 }
 
 TEST_F(ChannelsTest, OpenOutputEmptiesAndWritesBytesUnchanged) {
@@ -418,8 +402,9 @@ TEST_F(ChannelsTest, OpenOutputEmptiesAndWritesBytesUnchanged) {
   const std::string odd("a\x1a\0\r\n\xff", 6);
   channels_.WriteLine(3, odd);
   channels_.WriteLine(3, "");
+  channels_.WriteLine(3, Line(300));  // one line, however long
   channels_.CloseChannels({3});
-  EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR"), odd + "\r\n\r\n");
+  EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR"), odd + "\r\n\r\n" + Line(300) + "\r\n");
 }
 
 TEST_F(ChannelsTest, WritesWholeBlocksUntilClosed) {
@@ -431,6 +416,41 @@ TEST_F(ChannelsTest, WritesWholeBlocksUntilClosed) {
   EXPECT_EQ(host_.writeSizes(), (std::vector<std::size_t>{512, 488}));
   EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR").size(), 1000u);
   channels_.OpenOutput(3, "OUT.DIR");  // the number is free again
+}
+
+// Flushing writes what the buffer holds at once. A refused write is held
+// until the channel is closed; the lines written after it reach the file.
+TEST_F(ChannelsTest, FlushWritesNowAndHoldsItsFailureForTheClose) {
+  channels_.OpenOutput(3, "OUT.DIR");
+  channels_.WriteLine(3, "kept");
+  channels_.FlushOutput(3);
+  channels_.FlushOutput(3);  // nothing more to write
+  EXPECT_EQ(host_.writeSizes(), (std::vector<std::size_t>{6}));
+  EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR"), "kept\r\n");
+  channels_.CloseChannels({3});
+
+  for (const auto& [name, number] : {std::pair{"full medium", 61}, std::pair{"refused", 75}}) {
+    SCOPED_TRACE(name);
+    channels_.OpenOutput(3, "OUT.DIR");
+    channels_.WriteLine(3, "lost");
+    if (number == 61) {
+      host_.SetFreeSpace(2);
+    } else {
+      host_.RefuseNextWrite(Refusal::kOther);
+    }
+    EXPECT_EQ(FailureNumber([&] { channels_.FlushOutput(3); }), 0);
+    ASSERT_TRUE(channels_.IsOpen(3));
+    host_.SetFreeSpace(100);
+    channels_.WriteLine(3, "after");
+    EXPECT_EQ(FailureNumber([&] { channels_.CloseChannels({3}); }), number);
+    EXPECT_FALSE(channels_.IsOpen(3));
+    EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR"), (number == 61 ? "lo" : "") + std::string("after\r\n"));
+  }
+  EXPECT_EQ(host_.openFiles(), 0);
+  EXPECT_EQ(FailureNumber([&] { channels_.FlushOutput(3); }), 52);
+  host_.PutFile("C:\\IN.TXT", "A\r\n");
+  channels_.OpenInput(2, "IN.TXT");
+  EXPECT_EQ(FailureNumber([&] { channels_.FlushOutput(2); }), 54);
 }
 
 // Two lines written together land as the two written one after the other,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/host.h"
 
@@ -57,6 +58,9 @@ class FaultHost : public Host {
   }
   std::optional<FileIdentity> IdentifyFile(std::string_view name) override {
     return inner_.IdentifyFile(name);
+  }
+  std::vector<FileIdentity> StandardStreamFiles() override {
+    return inner_.StandardStreamFiles();
   }
   std::unique_ptr<HostFile> OpenForReading(std::string_view name) override;
   std::unique_ptr<HostFile> CreateForWriting(std::string_view name) override;

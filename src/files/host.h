@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvan {
 
@@ -70,6 +71,11 @@ class Host : public DriveInfo {
   /// reaches none or cannot be looked up (the open then says why). Touches
   /// no file and throws nothing but std::bad_alloc.
   virtual std::optional<FileIdentity> IdentifyFile(std::string_view name) = 0;
+  /// The files the program holds open outside the channels: its standard
+  /// input, output and error, each where it is a regular file or a FIFO (a
+  /// device, a terminal, is none). None by default. Throws nothing but
+  /// std::bad_alloc.
+  virtual std::vector<FileIdentity> StandardStreamFiles() { return {}; }
 };
 
 }  // namespace tolvan

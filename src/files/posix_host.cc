@@ -231,6 +231,33 @@ void AwaitWriter(int fd) {
   }
 }
 
+// How often the open of a FIFO for writing looks again for a reader: the
+// system tells a writer of no reader's arrival, so the open is tried anew.
+constexpr int kReaderLookMs = 100;
+
+// Opens the FIFO at `path` for writing once a reader has it open, as any
+// writer of a FIFO waits. A termination signal ends the wait.
+int AwaitReader(const std::string& path) {
+  for (;;) {
+    EndWaitOnTermination();
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+      // A signal that came during the open: nothing is opened after it.
+      if (TerminationSignal() != 0) {
+        ::close(fd);
+        Refuse(Refusal::kInterrupted);
+      }
+      return fd;
+    }
+    if (errno == ENXIO) {
+      WaitBesideSignals(-1, 0, kReaderLookMs);
+    } else if (errno != EINTR) {
+      RefuseErrno();
+    }
+  }
+}
+
 // The entry of `folder` that `component` (normalised) names, if any.
 std::optional<std::string> FindEntry(const std::string& folder,
                                      const std::string& component) {
@@ -354,13 +381,16 @@ std::unique_ptr<HostFile> PosixHost::CreateForWriting(std::string_view name) {
   bool found = false;
   const std::string path = Resolve(name, found);
   struct stat info;
-  if (found && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
-      !S_ISCHR(info.st_mode)) {
+  const bool exists = found && ::stat(path.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode) &&
+      !S_ISFIFO(info.st_mode)) {
     Refuse(Refusal::kAccessDenied);
   }
   // Emptied only once it is locked: a file another run is writing is left
   // as it is.
-  const int fd = OpenFile(path, O_WRONLY | O_CREAT);
+  const int fd = exists && S_ISFIFO(info.st_mode)
+                     ? AwaitReader(path)
+                     : OpenFile(path, O_WRONLY | O_CREAT);
   const mode_t type = FileType(fd);
   if (type == S_IFREG) {
     MakeBlocking(fd);
@@ -386,6 +416,19 @@ std::optional<FileIdentity> PosixHost::IdentifyFile(std::string_view name) {
   } catch (const HostRefusal&) {
     return std::nullopt;
   }
+}
+
+std::vector<FileIdentity> PosixHost::StandardStreamFiles() {
+  std::vector<FileIdentity> files;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    struct stat info;
+    if (::fstat(fd, &info) == 0 &&
+        (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
+      files.push_back({static_cast<std::uint64_t>(info.st_dev),
+                       static_cast<std::uint64_t>(info.st_ino)});
+    }
+  }
+  return files;
 }
 
 }  // namespace tolvan

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/host.h"
 
@@ -22,20 +23,22 @@ namespace tolvan {
 /// Refusals: a directory component that is missing or is not a folder is
 /// kNoDirectory; a missing last component is kNoFile; a name that ends in a
 /// separator, or whose last component is a folder, is kAccessDenied. An
-/// output file that exists and is neither a regular file nor a character
-/// device (a pipe, a socket) is refused with kAccessDenied rather than
-/// opened, so that opening never waits for a reader; other host errors map
-/// as RefusalFromErrno says.
+/// output file that exists and is neither a regular file, a FIFO nor a
+/// character device (a socket) is refused with kAccessDenied rather than
+/// opened; other host errors map as RefusalFromErrno says (a FIFO's reader
+/// that has gone makes a write kOther).
 ///
-/// An index that is a FIFO waits at its open for a writer. Reads and writes
-/// of anything but a regular file (a FIFO, a terminal, a character device)
-/// wait for the other end without limit, but a termination signal ends the
-/// wait at once (kInterrupted); after the signal a write is given up when
-/// its deadline passes (base/signals.h). A regular file gets an open file
-/// description lock, shared on the index and exclusive on the output, which
-/// is emptied only once it is locked; a lock held by another process is
-/// kSharing, and a file system without locks is used unlocked. Other
-/// interrupted calls are retried.
+/// An index that is a FIFO waits at its open for a writer, an output that is
+/// a FIFO for a reader. Reads and writes of anything but a regular file (a
+/// FIFO, a terminal, a character device) wait for the other end without
+/// limit. A termination signal ends each of these waits at once
+/// (kInterrupted), and nothing is opened after it; after the signal a write
+/// is given up when its deadline passes (base/signals.h). A regular file
+/// gets an open file description lock, shared on the index and exclusive on
+/// the output, which is emptied only once it is locked; a lock held by
+/// another process is kSharing, and a file system without locks is used
+/// unlocked. Anything else is neither locked nor emptied. Other interrupted
+/// calls are retried.
 class PosixHost : public Host {
  public:
   /// `drives` maps upper-case letters to host folders.
@@ -57,6 +60,9 @@ class PosixHost : public Host {
   /// The device and inode number of the file the name reaches, symbolic
   /// links followed.
   std::optional<FileIdentity> IdentifyFile(std::string_view name) override;
+  /// Those of descriptors 0, 1 and 2 that are open on a regular file or a
+  /// FIFO (a pipe included).
+  std::vector<FileIdentity> StandardStreamFiles() override;
 
  private:
   // The host path of a normalised name; the last component is the name's

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -97,11 +98,36 @@ TEST_F(PosixHostTest, ReadOnlyTargetIsRefused) {
   EXPECT_EQ(Get("locked.dir"), "kept");
 }
 
-TEST_F(PosixHostTest, PipeAsOutputIsRefusedWithoutWaiting) {
-  ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);
+// An output that is a FIFO waits at its open for a reader, then writes to
+// it; a reader that goes away fails the write that follows with 75.
+TEST_F(PosixHostTest, FifoOutputWaitsForItsReader) {
+  ASSERT_EQ(::mkfifo((root_ / "fifo").c_str(), 0600), 0);
   PosixHost host = Host();
   Channels channels(host);
-  EXPECT_EQ(FailureNumber([&] { channels.OpenOutput(3, "C:\\PIPE"); }), 75);
+  const auto start = std::chrono::steady_clock::now();
+  std::string received;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    received = FileBytes(root_ / "fifo");
+  });
+  channels.OpenOutput(3, "C:\\FIFO");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  channels.WriteLine(3, "sent");
+  channels.CloseChannels({3});
+  reader.join();
+  EXPECT_EQ(received, "sent\r\n");
+
+  // SIGPIPE ignored, as the program has it.
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &saved);
+  const int gone = ::open((root_ / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(gone, 0);
+  channels.OpenOutput(3, "C:\\FIFO");
+  ::close(gone);
+  channels.WriteLine(3, "lost");
+  EXPECT_EQ(FailureNumber([&] { channels.CloseChannels({3}); }), 75);
+  ::sigaction(SIGPIPE, &saved, nullptr);
 }
 
 TEST_F(PosixHostTest, FullDeviceFailsTheWriteThatFillsABlock) {
@@ -273,10 +299,17 @@ TEST_F(PosixHostTest, DrivesFromTheEnvironment) {
   const char* oldC = std::getenv("TOLVAN_DRIVE_C");
   const std::string savedC = oldC ? oldC : "";
   ::setenv("TOLVAN_DRIVE_F", root_.c_str(), 1);
+  // The first and the last letter.
+  ::setenv("TOLVAN_DRIVE_A", root_.c_str(), 1);
+  ::setenv("TOLVAN_DRIVE_Z", root_.c_str(), 1);
   ::unsetenv("TOLVAN_DRIVE_C");
   PosixHost host = PosixHost::FromEnvironment();
+  ::unsetenv("TOLVAN_DRIVE_A");
+  ::unsetenv("TOLVAN_DRIVE_Z");
   EXPECT_EQ(host.CurrentDrive(), 'C');
   EXPECT_TRUE(host.DriveExists('C'));  // the working directory
+  EXPECT_TRUE(host.DriveExists('A'));
+  EXPECT_TRUE(host.DriveExists('Z'));
   EXPECT_FALSE(host.DriveExists('Q'));
   EXPECT_EQ(host.CurrentDirectory('F'), "");
   ::setenv("TOLVAN_DRIVE_C", (root_ / "missing").c_str(), 1);
@@ -373,9 +406,10 @@ TEST_F(PosixHostTest, FifoIndexWaitsForItsWriter) {
 }
 
 // A termination signal ends the waits of files whose other end is away: the
-// open of a FIFO without a writer, a write to a terminal nobody reads (its
-// block given up half a second after the signal). Each in a process of its
-// own, since a termination stays recorded.
+// open of a FIFO without a writer, or without a reader, a write to a
+// terminal nobody reads (its block given up half a second after the
+// signal). Each in a process of its own, since a termination stays
+// recorded.
 TEST_F(PosixHostTest, TerminationEndsTheWaits) {
   ASSERT_EQ(::mkfifo((root_ / "fifo").c_str(), 0600), 0);
   const auto alarmSoon = [] {
@@ -393,6 +427,19 @@ TEST_F(PosixHostTest, TerminationEndsTheWaits) {
           channels.OpenInput(2, "C:\\FIFO");
         } catch (const Terminated& terminated) {
           _exit(terminated.signal == SIGALRM && !channels.IsOpen(2) ? 0 : 1);
+        }
+        _exit(2);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        alarmSoon();
+        PosixHost host = Host();
+        Channels channels(host);
+        try {
+          channels.OpenOutput(3, "C:\\FIFO");
+        } catch (const Terminated& terminated) {
+          _exit(terminated.signal == SIGALRM && !channels.IsOpen(3) ? 0 : 1);
         }
         _exit(2);
       },

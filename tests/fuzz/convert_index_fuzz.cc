@@ -98,7 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tolvan::Channels channels(host);
     channels.OpenInput(2, "C:\\INDEX.TXT");
     channels.OpenOutput(3, "C:\\OUT.DIR");
-    channels.SetLineWidth(3, 132);
     NoNotice notice;
     try {
       tolvan::ConvertIndex(channels, settings, counters, notice);
