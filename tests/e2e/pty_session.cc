@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -478,6 +480,24 @@ void PtySession::WipeScreen() {
   // Save cursor and pen, default pen, erase the display, restore both.
   static constexpr char kWipe[] = "\0337\033[0m\033[2J\0338";
   vterm_input_write(vterm_, kWipe, sizeof kWipe - 1);
+}
+
+long PtySession::ProcessorTimeMs() const {
+  if (pid_ <= 0 || exit_) return -1;
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command's name, which may hold blanks: the state
+  // first, then utime and stime as the 12th and 13th.
+  const std::size_t nameEnd = stat.rfind(')');
+  if (nameEnd == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(nameEnd + 1));
+  std::string field;
+  long ticks = 0;
+  for (int i = 1; i <= 13 && fields >> field; ++i) {
+    if (i >= 12) ticks += std::stol(field);
+  }
+  if (!fields) return -1;
+  return ticks * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 bool PtySession::Running() {

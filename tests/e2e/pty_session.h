@@ -138,6 +138,9 @@ class PtySession {
   bool Running();
   /// The child's process number, -1 before Start.
   pid_t pid() const { return pid_; }
+  /// The processor time (user and system) the running child has used so
+  /// far, in milliseconds; -1 when it cannot be read.
+  long ProcessorTimeMs() const;
   /// The resources the child used (ru_maxrss: its peak resident set, KiB),
   /// once WaitExit has seen it end.
   const std::optional<struct rusage>& ChildUsage() const { return usage_; }

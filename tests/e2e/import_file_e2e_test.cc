@@ -1,0 +1,408 @@
+// End-to-end tests of the import file: whole when the report shows, never
+// written into a file that the program's standard streams hold, and a FIFO
+// written as any writer of a FIFO writes it; and the waits on a FIFO's other
+// end, which take next to no processor time.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "clean_end.h"
+#include "kit/temp_folder.h"
+#include "program_paths.h"
+#include "pty_session.h"
+
+namespace tolvan {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr char kPause[] = "Press <Return> when ready...";
+constexpr char kTitle[] = "TOLVAN V1.0b";
+
+std::string SampleIndex() { return FileBytes(fs::path(kSampleDir) / "00_Index.txt"); }
+
+// The answers piped in: every default but the output file's name, then the
+// Return after the report or after "Error" and its number.
+std::string AnswersWithOutput(const std::string& output) {
+  std::string answers;
+  for (int i = 0; i < 11; ++i) answers += "\r\n";
+  return answers + output + "\r\n\r\n";
+}
+
+// The reader of a FIFO on a thread of its own: it opens the FIFO, waiting
+// for a writer as any reader does, and reads until the end of the data, or
+// until it holds `keep` bytes, and closes it.
+class FifoReader {
+ public:
+  explicit FifoReader(fs::path path, std::size_t keep = std::string::npos)
+      : path_(std::move(path)) {
+    thread_ = std::thread([this, keep] {
+      const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      char buffer[4096];
+      for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        std::lock_guard<std::mutex> hold(mutex_);
+        received_.append(buffer, static_cast<std::size_t>(got));
+        if (received_.size() >= keep) break;
+      }
+      ::close(fd);
+      std::lock_guard<std::mutex> hold(mutex_);
+      done_ = true;
+    });
+  }
+  ~FifoReader() {
+    // A reader still waiting for its writer gets one that sends nothing.
+    const int writer = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+    thread_.join();
+  }
+
+  std::string Received() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return received_;
+  }
+  // Waits up to `timeout` for the reader to have closed the FIFO.
+  bool WaitDone(milliseconds timeout = milliseconds(5000)) {
+    for (const auto end = Clock::now() + timeout; Clock::now() < end;) {
+      {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (done_) return true;
+      }
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return false;
+  }
+
+ private:
+  fs::path path_;
+  std::mutex mutex_;
+  std::string received_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// Opens the other end of a FIFO without waiting, once the run has its own
+// end open: -1 when that has not happened within five seconds.
+int OpenOnceTheRunHasIt(const fs::path& fifo, int flags) {
+  for (const auto end = Clock::now() + milliseconds(5000); Clock::now() < end;) {
+    const int fd = ::open(fifo.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 || errno != ENXIO) return fd;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return -1;
+}
+
+class ImportFileE2eTest : public ::testing::Test {
+ protected:
+  fs::path cd() const { return folders_.cd(); }
+  fs::path run() const { return folders_.run(); }
+  fs::path Output() const { return run() / "F.DIR"; }
+
+  // A run with drive F: on `drive` (the sample unless given), the keys
+  // typed at the terminal.
+  bool Start(std::vector<std::string> argv = {kProgram}, const fs::path& drive = kSampleDir) {
+    SessionOptions options;
+    options.argv = std::move(argv);
+    options.env = {"TOLVAN_DRIVE_F=" + drive.string()};
+    options.cwd = run().string();
+    return session_.Start(options);
+  }
+
+  // Return at the title and at the eleven questions.
+  void TypeDefaults() {
+    ASSERT_TRUE(session_.WaitForText(19, kPause)) << session_.ScreenText();
+    session_.Send("\r");
+    for (int row = 8; row <= 18; ++row) {
+      ASSERT_TRUE(session_.WaitForText(row, "? [")) << session_.ScreenText();
+      session_.Send("\r");
+    }
+  }
+
+  // The index is the sample 300 times over: an import file of about 800 KB.
+  void PutLongIndex() {
+    std::ofstream index(cd() / "00_INDEX.TXT", std::ios::binary);
+    const std::string sample = SampleIndex();
+    for (int i = 0; i < 300; ++i) index << sample;
+  }
+
+  const RunFolders folders_{"tolvan-import"};
+  PtySession session_;
+};
+
+// The report tells of a file that is whole: every line is in it at the
+// report's pause, and stays there when the run is killed there.
+TEST_F(ImportFileE2eTest, ImportFileIsWholeAtTheReport) {
+  ASSERT_TRUE(Start());
+  ASSERT_NO_FATAL_FAILURE(TypeDefaults());
+  ASSERT_TRUE(session_.WaitForText(22, kPause)) << session_.ScreenText();
+  ASSERT_EQ(session_.RowText(9), "Finished writing file 'F.DIR'");
+  const std::string expected = FileBytes(kExpectedSample);
+  ASSERT_GT(expected.size() % 512, 0u);  // a last block only part-filled
+  EXPECT_EQ(FileBytes(Output()).size(), expected.size());
+
+  session_.Kill(SIGKILL);
+  EXPECT_EQ(session_.WaitExit(), ExitResult::Signal(SIGKILL));
+  EXPECT_TRUE(FileBytes(Output()) == expected) << FileBytes(Output()).size() << " bytes";
+}
+
+// The last block that does not fit fails when it is written before the
+// report, but the failure is shown at the closing, as if the block had been
+// written there: the report, then "Error 61" and the end sequence again.
+TEST_F(ImportFileE2eTest, LastBlockThatDoesNotFitIsShownAtTheClosing) {
+  const std::string expected = FileBytes(kExpectedSample);
+  ASSERT_GT(expected.size(), 5u * 512);
+  // dash counts the limit in 512-byte blocks: five whole blocks fit.
+  ASSERT_TRUE(Start({"/bin/sh", "-c", "ulimit -f 5 && exec \"$0\"", kProgram}));
+  ASSERT_NO_FATAL_FAILURE(TypeDefaults());
+  ASSERT_TRUE(session_.WaitForText(22, kPause)) << session_.ScreenText();
+  EXPECT_EQ(session_.RowText(9), "Finished writing file 'F.DIR'");
+  session_.Send("\r");
+  ASSERT_TRUE(session_.WaitForText(11, kPause)) << session_.ScreenText();
+  EXPECT_EQ(session_.RowText(9), "Error 61") << session_.ScreenText();
+  session_.Send("\r");
+  ExpectCleanEnd(session_, ExitResult::Exited(61));
+  EXPECT_EQ(FileBytes(Output()), expected.substr(0, 5 * 512));
+}
+
+// How a run with no terminal and its standard streams on given files ended.
+struct StreamsRun {
+  std::optional<int> status;  // nullopt: still running after five seconds
+  std::string out;            // standard output's bytes, when it is a file
+};
+
+// Runs the program in a new session with its working directory (drive C:)
+// `folder`, drive F: the sample, standard input from `folder`/answers.txt,
+// and standard output and error opened on `out` and `err` (relative to
+// `folder`, or absolute).
+StreamsRun RunWithStreams(const fs::path& folder, const std::string& out, const std::string& err,
+                          const std::vector<std::string>& env) {
+  std::vector<std::string> environment = {std::string("TOLVAN_DRIVE_F=") + kSampleDir,
+                                          "LC_ALL=C.UTF-8"};
+  environment.insert(environment.end(), env.begin(), env.end());
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(kProgram), nullptr};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    const int in = open("answers.txt", O_RDONLY);
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = err == out ? outFd : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || outFd < 0 || errFd < 0 || dup2(in, 0) < 0 || dup2(outFd, 1) < 0 ||
+        dup2(errFd, 2) < 0) {
+      _exit(126);
+    }
+    execve(kProgram, argv, envp.data());
+    _exit(127);
+  }
+  StreamsRun result;
+  for (int i = 0; i < 500 && !result.status; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    } else {
+      usleep(10000);
+    }
+  }
+  if (!result.status) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  struct stat info;
+  if (stat((folder / out).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    result.out = FileBytes(folder / out);
+  }
+  return result;
+}
+
+// An import file that is the same file or FIFO as the program's standard
+// input, output or error, by whatever name it is reached, is refused with
+// "Error 55" before it is emptied. A device may be both.
+TEST_F(ImportFileE2eTest, OutputThatIsAStandardStreamIsRefused) {
+  struct Case {
+    const char* name;
+    const char* answer;
+    std::string out = "log.txt";
+    std::string err = "err.txt";
+    std::vector<std::string> env = {};
+    int status = 55;
+  };
+  const Case cases[] = {
+      {"standard output by its name", "LOG.TXT"},
+      {"standard output by its descriptor", "P:\\1", "log.txt", "err.txt",
+       {"TOLVAN_DRIVE_P=/proc/self/fd"}},
+      {"standard output through a link", "LINK.DIR"},
+      {"standard output a FIFO", "PIPE", "pipe"},
+      {"standard error", "ERR.TXT"},
+      {"standard input", "ANSWERS.TXT"},
+      {"a device as both", "X:\\NULL", "/dev/null", "err.txt", {"TOLVAN_DRIVE_X=/dev"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder folder("tolvan-streams");
+    const std::string answers = AnswersWithOutput(c.answer);
+    std::ofstream(folder / "answers.txt", std::ios::binary) << answers;
+    fs::create_symlink("log.txt", folder / "link.dir");
+    std::optional<FifoReader> reader;
+    if (c.out == "pipe") {
+      ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+      reader.emplace(folder / "pipe");
+    }
+    const StreamsRun result = RunWithStreams(folder.path(), c.out, c.err, c.env);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(FileBytes(folder / "answers.txt"), answers);
+    std::optional<std::string> transcript;
+    if (reader) {
+      EXPECT_TRUE(reader->WaitDone());
+      transcript = reader->Received();
+    } else if (c.out == "log.txt") {
+      transcript = result.out;
+    }
+    if (transcript && c.status == 55) {
+      // Nothing of it was emptied: the title is there, then the failure.
+      EXPECT_NE(transcript->find(kTitle), std::string::npos) << *transcript;
+      EXPECT_NE(transcript->find("Error 55"), std::string::npos) << *transcript;
+    }
+  }
+}
+
+// An import file that is a FIFO waits at its open for a reader, and the
+// reader has every line at the report's pause; the FIFO stays one.
+TEST_F(ImportFileE2eTest, FifoOutputWaitsForItsReader) {
+  ASSERT_EQ(::mkfifo(Output().c_str(), 0600), 0);
+  ASSERT_TRUE(Start());
+  ASSERT_NO_FATAL_FAILURE(TypeDefaults());
+  ASSERT_TRUE(session_.WaitForText(9, "Line: 0")) << session_.ScreenText();
+  session_.Pump(500);
+  ASSERT_TRUE(session_.Running()) << session_.ScreenText();
+  EXPECT_FALSE(session_.AnyRowHas("Finished")) << session_.ScreenText();
+
+  FifoReader reader(Output());
+  ASSERT_TRUE(session_.WaitForText(22, kPause)) << session_.ScreenText();
+  const std::string expected = FileBytes(kExpectedSample);
+  for (const auto end = Clock::now() + milliseconds(2000);
+       reader.Received().size() < expected.size() && Clock::now() < end;) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_EQ(reader.Received(), expected);
+  session_.Send("\r");
+  ExpectCleanEnd(session_, ExitResult::Exited(0));
+  EXPECT_TRUE(reader.WaitDone());  // the closing ended the data
+  EXPECT_EQ(reader.Received(), expected);
+  EXPECT_TRUE(fs::is_fifo(Output()));
+}
+
+// A termination signal ends the wait for a reader at once, by that signal.
+TEST_F(ImportFileE2eTest, TerminationEndsTheWaitForAReader) {
+  ASSERT_EQ(::mkfifo(Output().c_str(), 0600), 0);
+  ASSERT_TRUE(Start());
+  ASSERT_NO_FATAL_FAILURE(TypeDefaults());
+  ASSERT_TRUE(session_.WaitForText(9, "Line: 0")) << session_.ScreenText();
+  session_.Pump(300);
+  ASSERT_TRUE(session_.Running()) << session_.ScreenText();
+  const Clock::time_point sent = Clock::now();
+  session_.Kill(SIGTERM);
+  ExpectCleanEnd(session_, ExitResult::Signal(SIGTERM));
+  EXPECT_LT(Clock::now() - sent, milliseconds(500));
+  EXPECT_TRUE(fs::is_fifo(Output()));
+}
+
+// A reader that goes away in the middle fails the next write as a refused
+// one, "Error 75", which the run shows and ends with; no SIGPIPE ends it.
+TEST_F(ImportFileE2eTest, ReaderThatGoesAwayIsARefusedWrite) {
+  PutLongIndex();
+  ASSERT_EQ(::mkfifo(Output().c_str(), 0600), 0);
+  FifoReader reader(Output(), 100);
+  ASSERT_TRUE(Start({kProgram}, cd()));
+  ASSERT_NO_FATAL_FAILURE(TypeDefaults());
+  ASSERT_TRUE(session_.WaitForText(13, kPause)) << session_.ScreenText();
+  EXPECT_EQ(session_.RowText(11), "Error 75") << session_.ScreenText();
+  session_.Send("\r");
+  ExpectCleanEnd(session_, ExitResult::Exited(75));
+  EXPECT_TRUE(reader.Received().starts_with("#NAME: 1-12\r\n"));
+}
+
+// A run that waits on a FIFO's other end sleeps: over a second of waiting
+// it takes next to no processor time, whichever end it waits on.
+TEST_F(ImportFileE2eTest, WaitsOnAFifoTakeNextToNoProcessorTime) {
+  enum class Wait { kIndexOpen, kIndexRead, kOutputOpen, kOutputWrite };
+  const struct {
+    Wait wait;
+    const char* name;
+  } cases[] = {
+      {Wait::kIndexOpen, "the index's open, for a writer"},
+      {Wait::kIndexRead, "the index's read, for more bytes"},
+      {Wait::kOutputOpen, "the import file's open, for a reader"},
+      {Wait::kOutputWrite, "the import file's write, for its reader to read"},
+  };
+  const fs::path index = cd() / "00_INDEX.TXT";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(index);
+    fs::remove(Output());
+    const bool fifoIndex = c.wait == Wait::kIndexOpen || c.wait == Wait::kIndexRead;
+    if (fifoIndex) {
+      ASSERT_EQ(::mkfifo(index.c_str(), 0600), 0);
+    } else {
+      PutLongIndex();
+      ASSERT_EQ(::mkfifo(Output().c_str(), 0600), 0);
+    }
+    // The FIFO's other end, when the test holds it: a reader that never
+    // reads, so that the pipe fills, or a writer that stalls.
+    int other = -1;
+    if (c.wait == Wait::kOutputWrite) {
+      other = ::open(Output().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(other, 0);
+    }
+    PtySession session;
+    SessionOptions options;
+    options.argv = {kProgram};
+    options.env = {"TOLVAN_DRIVE_F=" + cd().string()};
+    options.cwd = run().string();
+    options.pipedInput = AnswersWithOutput("");
+    ASSERT_TRUE(session.Start(options));
+    ASSERT_TRUE(session.WaitForText(9, "Line:")) << session.ScreenText();
+    if (c.wait == Wait::kIndexRead) {
+      other = OpenOnceTheRunHasIt(index, O_WRONLY);
+      ASSERT_GE(other, 0);
+      const std::string part = SampleIndex().substr(0, 2000);
+      ASSERT_EQ(::write(other, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    }
+    session.Pump(300);
+    ASSERT_TRUE(session.Running()) << session.ScreenText();
+
+    const long before = session.ProcessorTimeMs();
+    session.Pump(1000);
+    const long after = session.ProcessorTimeMs();
+    ASSERT_GE(before, 0);
+    EXPECT_LT(after - before, 100) << "ms of processor time in a second's wait";
+    ASSERT_TRUE(session.Running()) << session.ScreenText();
+    session.Kill(SIGTERM);
+    EXPECT_EQ(session.WaitExit(), ExitResult::Signal(SIGTERM));
+    if (other >= 0) ::close(other);
+  }
+}
+
+}  // namespace
+}  // namespace tolvan
