@@ -155,17 +155,25 @@ TEST_F(PosixHostTest, LastWriteOfOneByteReachesTheFile) {
 
 // A long file is read ahead once it has been read in blocks for a while; a
 // read of another size ends the reading ahead and takes up from where the
-// reader stands. Closing in the middle ends the thread.
+// reader stands, and a last block of one byte is read as any other. Closing
+// in the middle ends the thread.
 TEST_F(PosixHostTest, LongFileReadsWholeWhateverTheReadSizes) {
   std::string bytes(300'000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     bytes[i] = static_cast<char>(i % 253);
   }
   Put("LONG.TXT", bytes);
+  Put("ONEMORE.TXT", bytes.substr(0, 40 * 512 + 1));
   PosixHost host = Host();
-  for (const int sizeChangesAt : {40, 2000}) {
-    SCOPED_TRACE(sizeChangesAt);
-    std::unique_ptr<HostFile> file = host.OpenForReading("C:\\LONG.TXT");
+  const struct {
+    const char* name;
+    int sizeChangesAt;
+  } cases[] = {{"LONG.TXT", 40}, {"LONG.TXT", 2000}, {"ONEMORE.TXT", 2000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " " << c.sizeChangesAt);
+    const int sizeChangesAt = c.sizeChangesAt;
+    const std::string whole = Get(c.name);
+    std::unique_ptr<HostFile> file = host.OpenForReading(std::string("C:\\") + c.name);
     std::string got;
     char block[512];
     for (int read = 0;; ++read) {
@@ -174,7 +182,7 @@ TEST_F(PosixHostTest, LongFileReadsWholeWhateverTheReadSizes) {
       if (n == 0) break;
       got.append(block, n);
     }
-    EXPECT_TRUE(got == bytes) << got.size();
+    EXPECT_TRUE(got == whole) << got.size();
     file->Close();
   }
   std::unique_ptr<HostFile> file = host.OpenForReading("C:\\LONG.TXT");
