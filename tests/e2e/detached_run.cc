@@ -3,36 +3,53 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "kit/temp_folder.h"
 #include "program_paths.h"
 
 namespace tolvan {
 
+namespace {
+
+// The bytes of a regular file; "" for anything else.
+std::string RegularFileBytes(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
+  return FileBytes(path);
+}
+
+}  // namespace
+
 Detached RunDetached(const std::string& folder, const DetachedOptions& options) {
   const std::string inPath = folder + "/answers.txt";
   if (options.input) std::ofstream(inPath, std::ios::binary) << *options.input;
-  const std::string drive = std::string("TOLVAN_DRIVE_F=") + kSampleDir;
-  const std::string lc = "LC_ALL=" + options.locale;
+  std::vector<std::string> environment = {std::string("TOLVAN_DRIVE_F=") + kSampleDir,
+                                          "LC_ALL=" + options.locale};
+  environment.insert(environment.end(), options.env.begin(), options.env.end());
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(kProgram), nullptr};
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
     if (chdir(folder.c_str()) != 0) _exit(126);
-    int out = open((folder + "/log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    int err = options.errToOut ? out
-                               : open((folder + "/err.txt").c_str(),
-                                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int out = open(options.outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int err = options.errToOut
+                  ? out
+                  : open(options.errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
     // Closed last, so that no file opened here takes its number.
     close(0);
     if (options.input && open(inPath.c_str(), O_RDONLY) != 0) _exit(126);
-    char* argv[] = {const_cast<char*>(kProgram), nullptr};
-    char* envp[] = {const_cast<char*>(drive.c_str()), const_cast<char*>(lc.c_str()), nullptr};
-    execve(kProgram, argv, envp);
+    execve(kProgram, argv, envp.data());
     _exit(127);
   }
   Detached result;
@@ -48,8 +65,11 @@ Detached RunDetached(const std::string& folder, const DetachedOptions& options) 
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
-  result.out = FileBytes(folder + "/log.txt");
-  result.err = options.errToOut ? "" : FileBytes(folder + "/err.txt");
+  const auto inFolder = [&](const std::string& name) {
+    return name.starts_with('/') ? name : folder + "/" + name;
+  };
+  result.out = RegularFileBytes(inFolder(options.outName));
+  result.err = options.errToOut ? "" : RegularFileBytes(inFolder(options.errName));
   return result;
 }
 

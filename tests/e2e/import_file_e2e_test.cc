@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "clean_end.h"
+#include "detached_run.h"
 #include "kit/temp_folder.h"
 #include "program_paths.h"
 #include "pty_session.h"
@@ -137,6 +137,18 @@ class ImportFileE2eTest : public ::testing::Test {
     }
   }
 
+  // A run whose import file F.DIR is a FIFO that no reader has opened: it
+  // shows its progress rows and waits.
+  void StartWaitingForAReader() {
+    ASSERT_EQ(::mkfifo(Output().c_str(), 0600), 0);
+    ASSERT_TRUE(Start());
+    ASSERT_NO_FATAL_FAILURE(TypeDefaults());
+    ASSERT_TRUE(session_.WaitForText(9, "Line: 0")) << session_.ScreenText();
+    session_.Pump(500);
+    ASSERT_TRUE(session_.Running()) << session_.ScreenText();
+    ASSERT_FALSE(session_.AnyRowHas("Finished")) << session_.ScreenText();
+  }
+
   // The index is the sample 300 times over: an import file of about 800 KB.
   void PutLongIndex() {
     std::ofstream index(cd() / "00_INDEX.TXT", std::ios::binary);
@@ -183,59 +195,6 @@ TEST_F(ImportFileE2eTest, LastBlockThatDoesNotFitIsShownAtTheClosing) {
   EXPECT_EQ(FileBytes(Output()), expected.substr(0, 5 * 512));
 }
 
-// How a run with no terminal and its standard streams on given files ended.
-struct StreamsRun {
-  std::optional<int> status;  // nullopt: still running after five seconds
-  std::string out;            // standard output's bytes, when it is a file
-};
-
-// Runs the program in a new session with its working directory (drive C:)
-// `folder`, drive F: the sample, standard input from `folder`/answers.txt,
-// and standard output and error opened on `out` and `err` (relative to
-// `folder`, or absolute).
-StreamsRun RunWithStreams(const fs::path& folder, const std::string& out, const std::string& err,
-                          const std::vector<std::string>& env) {
-  std::vector<std::string> environment = {std::string("TOLVAN_DRIVE_F=") + kSampleDir,
-                                          "LC_ALL=C.UTF-8"};
-  environment.insert(environment.end(), env.begin(), env.end());
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(kProgram), nullptr};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    const int in = open("answers.txt", O_RDONLY);
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int errFd = err == out ? outFd : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || outFd < 0 || errFd < 0 || dup2(in, 0) < 0 || dup2(outFd, 1) < 0 ||
-        dup2(errFd, 2) < 0) {
-      _exit(126);
-    }
-    execve(kProgram, argv, envp.data());
-    _exit(127);
-  }
-  StreamsRun result;
-  for (int i = 0; i < 500 && !result.status; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    } else {
-      usleep(10000);
-    }
-  }
-  if (!result.status) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  struct stat info;
-  if (stat((folder / out).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    result.out = FileBytes(folder / out);
-  }
-  return result;
-}
-
 // An import file that is the same file or FIFO as the program's standard
 // input, output or error, by whatever name it is reached, is refused with
 // "Error 55" before it is emptied. A device may be both.
@@ -244,34 +203,34 @@ TEST_F(ImportFileE2eTest, OutputThatIsAStandardStreamIsRefused) {
     const char* name;
     const char* answer;
     std::string out = "log.txt";
-    std::string err = "err.txt";
     std::vector<std::string> env = {};
     int status = 55;
   };
   const Case cases[] = {
       {"standard output by its name", "LOG.TXT"},
-      {"standard output by its descriptor", "P:\\1", "log.txt", "err.txt",
-       {"TOLVAN_DRIVE_P=/proc/self/fd"}},
+      {"standard output by its descriptor", "P:\\1", "log.txt", {"TOLVAN_DRIVE_P=/proc/self/fd"}},
       {"standard output through a link", "LINK.DIR"},
       {"standard output a FIFO", "PIPE", "pipe"},
       {"standard error", "ERR.TXT"},
       {"standard input", "ANSWERS.TXT"},
-      {"a device as both", "X:\\NULL", "/dev/null", "err.txt", {"TOLVAN_DRIVE_X=/dev"}, 0},
+      {"a device as both", "X:\\NULL", "/dev/null", {"TOLVAN_DRIVE_X=/dev"}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TempFolder folder("tolvan-streams");
-    const std::string answers = AnswersWithOutput(c.answer);
-    std::ofstream(folder / "answers.txt", std::ios::binary) << answers;
     fs::create_symlink("log.txt", folder / "link.dir");
     std::optional<FifoReader> reader;
     if (c.out == "pipe") {
       ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
       reader.emplace(folder / "pipe");
     }
-    const StreamsRun result = RunWithStreams(folder.path(), c.out, c.err, c.env);
+    DetachedOptions options;
+    options.input = AnswersWithOutput(c.answer);
+    options.outName = c.out;
+    options.env = c.env;
+    const Detached result = RunDetached(folder.str(), options);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(FileBytes(folder / "answers.txt"), answers);
+    EXPECT_EQ(FileBytes(folder / "answers.txt"), *options.input);
     std::optional<std::string> transcript;
     if (reader) {
       EXPECT_TRUE(reader->WaitDone());
@@ -290,14 +249,7 @@ TEST_F(ImportFileE2eTest, OutputThatIsAStandardStreamIsRefused) {
 // An import file that is a FIFO waits at its open for a reader, and the
 // reader has every line at the report's pause; the FIFO stays one.
 TEST_F(ImportFileE2eTest, FifoOutputWaitsForItsReader) {
-  ASSERT_EQ(::mkfifo(Output().c_str(), 0600), 0);
-  ASSERT_TRUE(Start());
-  ASSERT_NO_FATAL_FAILURE(TypeDefaults());
-  ASSERT_TRUE(session_.WaitForText(9, "Line: 0")) << session_.ScreenText();
-  session_.Pump(500);
-  ASSERT_TRUE(session_.Running()) << session_.ScreenText();
-  EXPECT_FALSE(session_.AnyRowHas("Finished")) << session_.ScreenText();
-
+  ASSERT_NO_FATAL_FAILURE(StartWaitingForAReader());
   FifoReader reader(Output());
   ASSERT_TRUE(session_.WaitForText(22, kPause)) << session_.ScreenText();
   const std::string expected = FileBytes(kExpectedSample);
@@ -315,12 +267,7 @@ TEST_F(ImportFileE2eTest, FifoOutputWaitsForItsReader) {
 
 // A termination signal ends the wait for a reader at once, by that signal.
 TEST_F(ImportFileE2eTest, TerminationEndsTheWaitForAReader) {
-  ASSERT_EQ(::mkfifo(Output().c_str(), 0600), 0);
-  ASSERT_TRUE(Start());
-  ASSERT_NO_FATAL_FAILURE(TypeDefaults());
-  ASSERT_TRUE(session_.WaitForText(9, "Line: 0")) << session_.ScreenText();
-  session_.Pump(300);
-  ASSERT_TRUE(session_.Running()) << session_.ScreenText();
+  ASSERT_NO_FATAL_FAILURE(StartWaitingForAReader());
   const Clock::time_point sent = Clock::now();
   session_.Kill(SIGTERM);
   ExpectCleanEnd(session_, ExitResult::Signal(SIGTERM));
