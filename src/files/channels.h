@@ -141,8 +141,8 @@ class Channels {
   void OpenInput(int channel, std::string_view name);
   /// Creates or empties a file for writing. Raises as OpenInput, 55 also
   /// when any channel holds the same file or when it is one of the host's
-  /// StandardStreamFiles, and the refusals 53, 67, 70, 71,
-  /// 75, 76. A failed open creates or empties no file, except after 7.
+  /// StandardStreamFiles, and the refusals 53, 67, 70, 71, 75, 76. A failed
+  /// open creates or empties no file, except after 7.
   void OpenOutput(int channel, std::string_view name);
   /// Reads the next line, without its line end, into `line` as InputLine
   /// says: CR or CR LF ends a line, except a CR right after an LF, which is
@@ -176,8 +176,8 @@ class Channels {
   void FlushOutput(int channel);
   /// Closes the listed channels that are open, last entry first, writing
   /// buffered output; entries that are not open are skipped. A failure (61,
-  /// 70, 75, or one FlushOutput held) still releases that channel and leaves the entries not yet
-  /// worked through open.
+  /// 70, 75, or one that FlushOutput held) still releases that channel and
+  /// leaves the entries not yet worked through open.
   ///
   /// A host that gives up a wait for a termination signal (Refusal::
   /// kInterrupted) makes an open, a read, a write and CloseChannels throw
@@ -262,8 +262,8 @@ class Channels {
   // Writes the output buffer; empties it whatever happens.
   void Flush(int channel, Channel& c);
   // Releases the channel, then writes its buffer and closes its file; the
-  // failure held, else the first failure of the two. `interrupted`: a wait was given up for a
-  // termination signal.
+  // failure held, else the first failure of the two. `interrupted`: a wait
+  // was given up for a termination signal.
   std::optional<FailureCode> Close(int channel, bool& interrupted);
   // Throws Terminated for a wait given up for a termination signal.
   static void EndIfInterrupted(const HostRefusal& refusal);

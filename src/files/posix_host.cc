@@ -386,8 +386,8 @@ std::unique_ptr<HostFile> PosixHost::CreateForWriting(std::string_view name) {
       !S_ISFIFO(info.st_mode)) {
     Refuse(Refusal::kAccessDenied);
   }
-  // Emptied only once it is locked: a file another run is writing is left
-  // as it is.
+  // A FIFO is opened once it has a reader. A regular file is emptied only
+  // once it is locked: a file another run is writing is left as it is.
   const int fd = exists && S_ISFIFO(info.st_mode)
                      ? AwaitReader(path)
                      : OpenFile(path, O_WRONLY | O_CREAT);
