@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -387,21 +386,6 @@ TEST_F(TolvanE2eTest, CtrlCAtAQuestionBreaksAndWaitsForAKey) {
   ExpectCleanEnd(0);
 }
 
-// The processor time process `pid` has used so far, in clock ticks.
-long ProcessorTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  // After the name: state is field 3; utime and stime are fields 14 and 15.
-  for (int number = 3; number <= 15 && fields >> field; ++number) {
-    if (number >= 14) ticks += std::stol(field);
-  }
-  return ticks;
-}
-
 // A signal that wakes the wait for a key (a resize here) is taken once:
 // the run then waits without using the processor.
 TEST_F(TolvanE2eTest, WaitAfterASignalUsesNoProcessor) {
@@ -410,10 +394,11 @@ TEST_F(TolvanE2eTest, WaitAfterASignalUsesNoProcessor) {
   ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
   session_->Resize(25, 100);
   session_->Pump(300);
-  const long before = ProcessorTicks(session_->pid());
+  const long before = session_->ProcessorTimeMs();
   session_->Pump(1500);
-  const long used = ProcessorTicks(session_->pid()) - before;
-  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << "ticks used while waiting for a key";
+  const long used = session_->ProcessorTimeMs() - before;
+  ASSERT_GE(before, 0);
+  EXPECT_LT(used, 200) << "ms of processor time used while waiting for a key";
   session_->Kill(SIGTERM);
   ExpectCleanEnd(ExitResult::Signal(SIGTERM));
 }
