@@ -72,6 +72,15 @@ class ShellE2eTest : public ::testing::Test {
     });
   }
 
+  // Under the shell: starts the program and takes the title's pause; true
+  // once the first question waits for its answer.
+  bool StartProgramAtTheFirstQuestion() {
+    session_->Send(std::string(kProgram) + "\r");
+    if (!WaitForPause()) return false;
+    session_->Send("\r");
+    return WaitForQuestion(8, kFirstQuestion);
+  }
+
   // Ends the run at the question shown: Ctrl-C, then any key.
   void BreakOut() {
     session_->Send("\x03");
@@ -151,10 +160,7 @@ TEST_F(ShellE2eTest, StoppedAndContinuedUnderAShell) {
     session_ = std::make_unique<PtySession>();
     ASSERT_TRUE(StartShell()) << session_->ScreenText();
     RunInShell("stty -a > before", "m1");
-    session_->Send(std::string(kProgram) + "\r");
-    ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
-    session_->Send("\r");
-    ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
+    ASSERT_TRUE(StartProgramAtTheFirstQuestion()) << session_->ScreenText();
 
     session_->KillForeground(signal);
     ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
@@ -187,10 +193,7 @@ TEST_F(ShellE2eTest, StoppedAndContinuedUnderAShell) {
 TEST_F(ShellE2eTest, CtrlZSuspendsTheRunAndFgCarriesOn) {
   ASSERT_TRUE(StartShell()) << session_->ScreenText();
   RunInShell("stty -a > before", "m1");
-  session_->Send(std::string(kProgram) + "\r");
-  ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
-  session_->Send("\r");
-  ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
+  ASSERT_TRUE(StartProgramAtTheFirstQuestion()) << session_->ScreenText();
   session_->Send("ab");
   ASSERT_TRUE(session_->WaitForText(8, std::string(kFirstQuestion) + " ab"));
 
