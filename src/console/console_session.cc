@@ -28,15 +28,6 @@ namespace {
 
 constexpr unsigned char kInterruptKey = 3;  // Ctrl-C
 
-// Writes whose failures the run does not report (the prompts on the
-// terminal, the failure lines on standard error); a termination that cuts
-// one short ends the run where it was written.
-Transcript::Sink WriterTo(int fd) {
-  return [fd](std::string_view bytes) {
-    if (WriteFully(fd, bytes).cutShort) CheckTermination();
-  };
-}
-
 // Standard output and standard error on one file: its failures show there
 // already.
 bool SameFile(int a, int b) {
@@ -95,7 +86,10 @@ ConsoleSession::ConsoleSession() {
     // A terminal in its own modes has echoed each answer as it was typed.
     bool echoed = keysFromTerminal && outputToTerminal;
     Transcript::Sink prompts;
-    if (terminalFd_ >= 0 && !outputToTerminal) prompts = WriterTo(terminalFd_);
+    if (terminalFd_ >= 0 && !outputToTerminal) {
+      // The prompts' failures are not the run's to report.
+      prompts = [this](std::string_view bytes) { WriteDuringRun(terminalFd_, bytes); };
+    }
     transcript_ = std::make_unique<Transcript>(*screen_, TranscriptWriter(), glyphs, echoed,
                                                std::move(prompts));
   }
@@ -157,7 +151,7 @@ Transcript::Sink ConsoleSession::TranscriptWriter() {
 
 void ConsoleSession::WriteTranscript(std::string_view bytes) {
   if (transcriptLost_) return;
-  const WriteResult result = WriteFully(transcriptFd_, bytes);
+  const WriteResult result = WriteDuringRun(transcriptFd_, bytes);
   if (result.error != 0) {
     // Said once; the run goes on to its end without the transcript. A
     // reader that has gone away knows.
@@ -165,16 +159,20 @@ void ConsoleSession::WriteTranscript(std::string_view bytes) {
     if (result.error != EPIPE) {
       ToStandardError(std::string("tolvan: write error: ") + std::strerror(result.error) + "\n");
     }
-    return;
   }
+}
+
+WriteResult ConsoleSession::WriteDuringRun(int fd, std::string_view bytes) {
+  const WriteResult result = WriteFully(fd, bytes);
   if (result.cutShort && !ending_) CheckTermination();
+  return result;
 }
 
 void ConsoleSession::ToStandardError(std::string_view line) {
   if (holdStandardError_ && !restored_) {
     heldForStandardError_.append(line);
-  } else if (WriteFully(STDERR_FILENO, line).cutShort && !ending_) {
-    CheckTermination();
+  } else {
+    WriteDuringRun(STDERR_FILENO, line);
   }
 }
 

@@ -124,7 +124,7 @@ int Transcript::LineStart(int row) const {
   return row;
 }
 
-int Transcript::LineEnd(int row) const {
+int Transcript::LastRowOfLine(int row) const {
   while (row < kScreenRows && screen_.ContinuesFrom(row + 1) != 0) ++row;
   return row;
 }
@@ -163,7 +163,7 @@ void Transcript::SendRow(int row) {
   // Blank rows between two rows written downwards show as one blank line.
   if (sectionBreak_ || (lastRow_ > 0 && row > lastRow_ + 1)) SendLine("");
   sectionBreak_ = false;
-  const int last = LineEnd(row);
+  const int last = LastRowOfLine(row);
   SendLine(InGlyphs(LineText(row, last, kScreenColumns)));
   rows_[row].pending = false;
   lastRow_ = last;

@@ -72,7 +72,7 @@ class Transcript : public ScreenFollower {
   /// row).
   int LineStart(int row) const;
   /// The last row of the line that starts at `row`.
-  int LineEnd(int row) const;
+  int LastRowOfLine(int row) const;
   /// The line that starts at `row`, up to (`lastRow`, `lastColumn`).
   std::string LineText(int row, int lastRow, int lastColumn) const;
   /// The title screen's rows above `rowsBelow`, from row 1 down.

@@ -426,32 +426,27 @@ TEST_F(PosixHostTest, TerminationEndsTheWaits) {
     timer.it_value.tv_usec = 50000;
     ::setitimer(ITIMER_REAL, &timer, nullptr);
   };
-  EXPECT_EXIT(
-      {
-        alarmSoon();
-        PosixHost host = Host();
-        Channels channels(host);
-        try {
-          channels.OpenInput(2, "C:\\FIFO");
-        } catch (const Terminated& terminated) {
-          _exit(terminated.signal == SIGALRM && !channels.IsOpen(2) ? 0 : 1);
-        }
-        _exit(2);
-      },
-      testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(
-      {
-        alarmSoon();
-        PosixHost host = Host();
-        Channels channels(host);
-        try {
-          channels.OpenOutput(3, "C:\\FIFO");
-        } catch (const Terminated& terminated) {
-          _exit(terminated.signal == SIGALRM && !channels.IsOpen(3) ? 0 : 1);
-        }
-        _exit(2);
-      },
-      testing::ExitedWithCode(0), "");
+  // The index's open waits for a writer, the import file's for a reader.
+  for (const int channel : {2, 3}) {
+    SCOPED_TRACE(channel);
+    EXPECT_EXIT(
+        {
+          alarmSoon();
+          PosixHost host = Host();
+          Channels channels(host);
+          try {
+            if (channel == 2) {
+              channels.OpenInput(2, "C:\\FIFO");
+            } else {
+              channels.OpenOutput(3, "C:\\FIFO");
+            }
+          } catch (const Terminated& terminated) {
+            _exit(terminated.signal == SIGALRM && !channels.IsOpen(channel) ? 0 : 1);
+          }
+          _exit(2);
+        },
+        testing::ExitedWithCode(0), "");
+  }
 
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);

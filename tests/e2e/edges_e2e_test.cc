@@ -35,8 +35,6 @@ using std::chrono::milliseconds;
 constexpr char kHeaderEnd[] = "PATH[0]: F:\\\r\n";
 constexpr char kPause[] = "Press <Return> when ready...";
 
-std::string SampleIndex() { return FileBytes(fs::path(kSampleDir) / "00_Index.txt"); }
-
 // Returns piped in: the title pause and the first `questions` questions.
 std::string Returns(int count) {
   std::string answers;

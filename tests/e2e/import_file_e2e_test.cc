@@ -36,8 +36,6 @@ using std::chrono::milliseconds;
 constexpr char kPause[] = "Press <Return> when ready...";
 constexpr char kTitle[] = "TOLVAN V1.0b";
 
-std::string SampleIndex() { return FileBytes(fs::path(kSampleDir) / "00_Index.txt"); }
-
 // The answers piped in: every default but the output file's name, then the
 // Return after the report or after "Error" and its number.
 std::string AnswersWithOutput(const std::string& output) {

@@ -3,11 +3,21 @@
 #ifndef TOLVAN_TESTS_E2E_PROGRAM_PATHS_H_
 #define TOLVAN_TESTS_E2E_PROGRAM_PATHS_H_
 
+#include <filesystem>
+#include <string>
+
+#include "kit/temp_folder.h"
+
 namespace tolvan {
 
 inline constexpr char kProgram[] = TOLVAN_BINARY_DIR "/tolvan";
 inline constexpr char kSampleDir[] = TOLVAN_SAMPLE_DIR;
 inline constexpr char kExpectedSample[] = TOLVAN_FIXTURE_DIR "/run/sample.DIR";
+
+/// The bundled sample's index, its bytes.
+inline std::string SampleIndex() {
+  return FileBytes(std::filesystem::path(kSampleDir) / "00_Index.txt");
+}
 
 }  // namespace tolvan
 
