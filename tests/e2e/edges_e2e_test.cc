@@ -188,14 +188,17 @@ TEST_F(EdgesE2eTest, SignalEndsAWriteThatWaits) {
 }
 
 // An index that is a pipe no writer has opened yet waits for one, and then
-// converts what it sends.
+// converts what it sends. A signal that wakes the wait (here the window's
+// resize) is no writer.
 TEST_F(EdgesE2eTest, PipeWithNoWriterYetIsWaitedFor) {
   StallingWriter writer(cd() / "00_INDEX.TXT");
   ASSERT_TRUE(writer.ok());
   PtySession session;
   ASSERT_TRUE(Start(session, Returns(13), cd()));
   ASSERT_TRUE(session.WaitForText(9, "Line: 0")) << session.ScreenText();
-  session.Pump(500);
+  session.Pump(300);
+  session.Resize(25, 81);
+  session.Pump(300);
   ASSERT_TRUE(session.Running()) << session.ScreenText();
   EXPECT_FALSE(session.AnyRowHas("Finished")) << session.ScreenText();
 
