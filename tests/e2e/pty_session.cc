@@ -482,22 +482,24 @@ void PtySession::WipeScreen() {
   vterm_input_write(vterm_, kWipe, sizeof kWipe - 1);
 }
 
+std::vector<std::string> ProcessStatFields(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command's name may hold blanks and parentheses: it ends at the last.
+  const std::size_t nameEnd = stat.rfind(')');
+  std::vector<std::string> fields;
+  if (nameEnd == std::string::npos) return fields;
+  std::istringstream rest(stat.substr(nameEnd + 1));
+  for (std::string field; rest >> field;) fields.push_back(field);
+  return fields;
+}
+
 long PtySession::ProcessorTimeMs() const {
   if (pid_ <= 0 || exit_) return -1;
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The fields after the command's name, which may hold blanks: the state
-  // first, then utime and stime as the 12th and 13th.
-  const std::size_t nameEnd = stat.rfind(')');
-  if (nameEnd == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(nameEnd + 1));
-  std::string field;
-  long ticks = 0;
-  for (int i = 1; i <= 13 && fields >> field; ++i) {
-    if (i >= 12) ticks += std::stol(field);
-  }
-  if (!fields) return -1;
-  return ticks * 1000 / sysconf(_SC_CLK_TCK);
+  // utime and stime are the 12th and 13th fields after the name.
+  const std::vector<std::string> fields = ProcessStatFields(pid_);
+  if (fields.size() < 13) return -1;
+  return (std::stol(fields[11]) + std::stol(fields[12])) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 bool PtySession::Running() {

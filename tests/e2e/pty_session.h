@@ -62,6 +62,10 @@ struct ExitResult {
 std::ostream& operator<<(std::ostream& out, const ExitResult& result);
 std::ostream& operator<<(std::ostream& out, CursorInfo::Shape shape);
 
+/// The fields of the process's /proc stat line after its command's name
+/// (the state first, as "R" or "Z"); none when the process is gone.
+std::vector<std::string> ProcessStatFields(pid_t pid);
+
 /// One child process on a pseudo-terminal. The terminal starts with the
 /// usual cooked modes; everything the child writes goes into the emulator,
 /// and the emulator's own replies (cursor position reports and the like) are

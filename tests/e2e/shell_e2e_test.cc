@@ -36,11 +36,8 @@ constexpr char kPrompt[] = "shell>";
 // Whether process `pid` has ended (gone, or a zombie its parent has yet to
 // reap).
 bool Ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const std::size_t close = line.rfind(')');
-  return close == std::string::npos || line.compare(close + 1, 3, " Z ") == 0;
+  const std::vector<std::string> fields = ProcessStatFields(pid);
+  return fields.empty() || fields[0] == "Z";
 }
 
 class ShellE2eTest : public ::testing::Test {
