@@ -22,6 +22,7 @@
 
 #include "clean_end.h"
 #include "kit/temp_folder.h"
+#include "piped_answers.h"
 #include "program_paths.h"
 #include "pty_session.h"
 
@@ -34,18 +35,6 @@ using std::chrono::milliseconds;
 
 constexpr char kHeaderEnd[] = "PATH[0]: F:\\\r\n";
 constexpr char kPause[] = "Press <Return> when ready...";
-
-// Returns piped in: the title pause and the first `questions` questions.
-std::string Returns(int count) {
-  std::string answers;
-  for (int i = 0; i < count; ++i) answers += "\r\n";
-  return answers;
-}
-
-// Every answer the default, the output file's name `output`.
-std::string AnswersWithOutput(const std::string& output) {
-  return Returns(11) + output + "\r\n" + Returns(1);
-}
 
 // A named pipe and a writer that opens it (waiting for its reader), sends
 // its bytes and then stalls, holding the pipe open, until it is told to

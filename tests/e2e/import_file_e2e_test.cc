@@ -23,6 +23,7 @@
 #include "clean_end.h"
 #include "detached_run.h"
 #include "kit/temp_folder.h"
+#include "piped_answers.h"
 #include "program_paths.h"
 #include "pty_session.h"
 
@@ -35,14 +36,6 @@ using std::chrono::milliseconds;
 
 constexpr char kPause[] = "Press <Return> when ready...";
 constexpr char kTitle[] = "TOLVAN V1.0b";
-
-// The answers piped in: every default but the output file's name, then the
-// Return after the report or after "Error" and its number.
-std::string AnswersWithOutput(const std::string& output) {
-  std::string answers;
-  for (int i = 0; i < 11; ++i) answers += "\r\n";
-  return answers + output + "\r\n\r\n";
-}
 
 // The reader of a FIFO on a thread of its own: it opens the FIFO, waiting
 // for a writer as any reader does, and reads until the end of the data, or
