@@ -28,8 +28,12 @@ namespace {
 [[noreturn]] void RefuseErrno() { RefuseError(errno); }
 
 // Refuses when a termination signal has been recorded: the wait is over.
-void EndWaitOnTermination() {
-  if (TerminationSignal() != 0) Refuse(Refusal::kInterrupted);
+// `opened`, a descriptor the wait has opened, is closed first: nothing is
+// left open after the signal.
+void EndWaitOnTermination(int opened = -1) {
+  if (TerminationSignal() == 0) return;
+  if (opened >= 0) ::close(opened);
+  Refuse(Refusal::kInterrupted);
 }
 
 // Reads of one size in a row after which a regular file is read ahead: a
@@ -223,10 +227,7 @@ void LockFile(int fd, bool exclusive) {
 // signal ends the wait. Closes `fd` when it refuses.
 void AwaitWriter(int fd) {
   for (;;) {
-    if (TerminationSignal() != 0) {
-      ::close(fd);
-      Refuse(Refusal::kInterrupted);
-    }
+    EndWaitOnTermination(fd);
     if (WaitBesideSignals(fd, POLLIN, -1).ready) return;
   }
 }
@@ -244,10 +245,7 @@ int AwaitReader(const std::string& path) {
         ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0) {
       // A signal that came during the open: nothing is opened after it.
-      if (TerminationSignal() != 0) {
-        ::close(fd);
-        Refuse(Refusal::kInterrupted);
-      }
+      EndWaitOnTermination(fd);
       return fd;
     }
     if (errno == ENXIO) {
