@@ -112,7 +112,7 @@ void Channels::Open(int channel, std::string_view name, bool forOutput) {
     if (forOutput && identity) {
       const std::vector<FileIdentity> streams = host_.StandardStreamFiles();
       if (std::ranges::find(streams, *identity) != streams.end()) {
-        Raise(FailureCode::kFileAlreadyOpen);
+        Raise(FailureCode::kFileAlreadyOpen, normalised);
       }
     }
     auto opened = std::make_unique<Channel>();

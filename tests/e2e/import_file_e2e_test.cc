@@ -221,6 +221,10 @@ TEST_F(ImportFileE2eTest, OutputThatIsAStandardStreamIsRefused) {
     options.env = c.env;
     const Detached result = RunDetached(folder.str(), options);
     EXPECT_EQ(result.status, c.status);
+    if (c.answer == std::string("LOG.TXT")) {
+      // Named as every failure of a channel's open is.
+      EXPECT_EQ(result.err, "tolvan: Error 55: File already open (C:\\LOG.TXT)\n");
+    }
     EXPECT_EQ(FileBytes(folder / "answers.txt"), *options.input);
     std::optional<std::string> transcript;
     if (reader) {
