@@ -178,10 +178,7 @@ void ConsoleSession::ToStandardError(std::string_view line) {
 
 void ConsoleSession::NoteFailure(std::string_view text) {
   if (!failuresTold_) return;
-  std::string line = "tolvan: ";
-  for (char c : text) line += GlyphBytes(static_cast<unsigned char>(c), glyphs_);
-  line += '\n';
-  ToStandardError(line);
+  ToStandardError("tolvan: " + TextInGlyphs(text, glyphs_) + "\n");
 }
 
 void ConsoleSession::Service() {

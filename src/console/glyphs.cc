@@ -61,6 +61,12 @@ std::string GlyphBytes(unsigned char byte, GlyphMode mode) {
   return std::string(1, AsciiStandIn(byte));
 }
 
+std::string TextInGlyphs(std::string_view bytes, GlyphMode mode) {
+  std::string text;
+  for (char c : bytes) text += GlyphBytes(static_cast<unsigned char>(c), mode);
+  return text;
+}
+
 GlyphMode GlyphModeFromLocale() {
   std::string previous = std::setlocale(LC_CTYPE, nullptr);
   GlyphMode mode = GlyphMode::kAscii;

@@ -4,6 +4,7 @@
 #define TOLVAN_CONSOLE_GLYPHS_H_
 
 #include <string>
+#include <string_view>
 
 namespace tolvan {
 
@@ -20,6 +21,8 @@ enum class GlyphMode {
 
 /// The bytes that show the glyph of `byte` in `mode`.
 std::string GlyphBytes(unsigned char byte, GlyphMode mode);
+/// The glyphs of each byte of `bytes` in `mode`, as one text.
+std::string TextInGlyphs(std::string_view bytes, GlyphMode mode);
 
 /// The glyph mode of the locale's character set (LC_CTYPE from the
 /// environment; the program's own locale is left as it was). The key

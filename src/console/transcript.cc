@@ -58,8 +58,7 @@ void Transcript::AnswerBegins() {
   }
   CloseOpenLine();
   const std::string prompt = InGlyphs(LineText(start, row, screen_.column() - 1));
-  if (sectionBreak_ || (lastRow_ > 0 && start > lastRow_ + 1)) SendLine("");
-  sectionBreak_ = false;
+  PartFromTheLastLine(start);
   std::string_view shown = answersEchoed_ ? std::string_view(prompt) : TrimRightView(prompt);
   openBlanks_ = prompt.substr(shown.size());
   buffer_.append(shown);
@@ -160,13 +159,18 @@ void Transcript::SendPending(int except) {
 }
 
 void Transcript::SendRow(int row) {
-  // Blank rows between two rows written downwards show as one blank line.
-  if (sectionBreak_ || (lastRow_ > 0 && row > lastRow_ + 1)) SendLine("");
-  sectionBreak_ = false;
+  PartFromTheLastLine(row);
   const int last = LastRowOfLine(row);
   SendLine(InGlyphs(LineText(row, last, kScreenColumns)));
   rows_[row].pending = false;
   lastRow_ = last;
+}
+
+void Transcript::PartFromTheLastLine(int row) {
+  // Blank rows between two rows written downwards show as one blank line,
+  // and so does a clear of rows that held text.
+  if (sectionBreak_ || (lastRow_ > 0 && row > lastRow_ + 1)) SendLine("");
+  sectionBreak_ = false;
 }
 
 void Transcript::SendLine(std::string_view bytes) {
@@ -189,9 +193,7 @@ void Transcript::CloseOpenLine() {
 }
 
 std::string Transcript::InGlyphs(std::string_view bytes) const {
-  std::string text;
-  for (char c : bytes) text += GlyphBytes(static_cast<unsigned char>(c), glyphs_);
-  return text;
+  return TextInGlyphs(bytes, glyphs_);
 }
 
 }  // namespace tolvan

@@ -81,6 +81,9 @@ class Transcript : public ScreenFollower {
   /// written.
   void SendPending(int except);
   void SendRow(int row);
+  /// A blank line before the line that starts at `row`, where it is parted
+  /// from the last line sent.
+  void PartFromTheLastLine(int row);
   void SendLine(std::string_view bytes);
   void CloseOpenLine();
   /// Flush once kFlushBytes have gathered.
