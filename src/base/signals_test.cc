@@ -14,6 +14,19 @@
 namespace tolvan {
 namespace {
 
+// The way out's deadline on the run's clock, between two readings of it (a
+// process that loses its processor between them widens the span, never
+// moves it off the deadline).
+struct Deadline {
+  long long earliest;
+  long long latest;
+};
+Deadline TerminationDeadline() {
+  const long long before = MonotonicMs();
+  const int left = TerminationTimeLeftMs();
+  return {before + left, MonotonicMs() + left};
+}
+
 // Resize, stop request and continue are only recorded, each taken once.
 TEST(SignalsTest, RecordedSignalsAreTakenOnceAndWakeTheKeyWait) {
   struct Case {
@@ -93,12 +106,19 @@ TEST(SignalsDeathTest, WaitingCallIsInterruptedAndTheDeadlineStarts) {
         if (pipe(fds) != 0) _exit(2);
         itimerval timer{};
         timer.it_value.tv_usec = 20000;
+        const long long armed = MonotonicMs();
         setitimer(ITIMER_REAL, &timer, nullptr);
         char byte;
         if (read(fds[0], &byte, 1) != -1 || errno != EINTR) _exit(3);
+        const long long interrupted = MonotonicMs();
         if (TerminationSignal() != SIGALRM) _exit(4);
-        const int left = TerminationTimeLeftMs();
-        if (left <= kTerminationGraceMs - 100 || left > kTerminationGraceMs) _exit(5);
+        // The signal came between the two readings of the clock, and so did
+        // the start of the deadline.
+        const Deadline deadline = TerminationDeadline();
+        if (deadline.latest < armed + kTerminationGraceMs ||
+            deadline.earliest > interrupted + kTerminationGraceMs + 1) {
+          _exit(5);
+        }
         usleep((kTerminationGraceMs + 10) * 1000);
         _exit(TerminationTimeLeftMs() == 0 ? 0 : 6);
       },
@@ -116,14 +136,16 @@ TEST(SignalsDeathTest, NoWaitOutlastsTheTerminationDeadline) {
         if (pipe(fds) != 0) _exit(1);
         std::raise(SIGTERM);
         DrainSignalWake();
-        const long long start = MonotonicMs();
+        const Deadline deadline = TerminationDeadline();
         const Woken first = WaitBesideSignals(fds[0], POLLIN, -1);
-        const long long waited = MonotonicMs() - start;
+        const long long ended = MonotonicMs();
         if (first.ready || !first.signalled) _exit(2);
-        if (waited < kTerminationGraceMs - 50 || waited > kTerminationGraceMs + 100) _exit(3);
+        // It ends at the deadline, give or take the clock's millisecond and
+        // the time to be woken.
+        if (ended < deadline.earliest - 1 || ended > deadline.latest + 100) _exit(3);
         // The deadline has passed: a pause returns at once.
         const Woken second = WaitBesideSignals(-1, 0, 10000);
-        _exit(second.signalled && MonotonicMs() - start < kTerminationGraceMs + 200 ? 0 : 4);
+        _exit(second.signalled && MonotonicMs() - ended < 100 ? 0 : 4);
       },
       ::testing::ExitedWithCode(0), "");
 }

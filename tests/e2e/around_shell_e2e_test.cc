@@ -170,7 +170,9 @@ TEST_F(AroundShellE2eTest, EndOfPipedAnswersWithASignal) {
     ASSERT_TRUE(Start(std::string("\r"), true));
     ASSERT_TRUE(WaitForFirstQuestion()) << session_->ScreenText();
     // Stopped, the run sees both at once when it goes on.
+    // A continue sent while the stop is still pending would cancel it.
     session_->Kill(SIGSTOP);
+    ASSERT_TRUE(session_->WaitForScreen([&] { return session_->child().State() == 'T'; }));
     session_->Kill(c.signal);
     session_->CloseInput();
     session_->Kill(SIGCONT);

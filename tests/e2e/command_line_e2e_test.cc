@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -68,7 +69,8 @@ class CommandLineE2eTest : public ::testing::Test {
       _exit(127);
     }
     Ended result;
-    for (int i = 0; i < 500 && !result.status; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(PtySession::kTimeoutMs);
+    while (!result.status && std::chrono::steady_clock::now() < end) {
       int status = 0;
       if (waitpid(pid, &status, WNOHANG) == pid) {
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

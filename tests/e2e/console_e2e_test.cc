@@ -183,7 +183,9 @@ TEST_F(ConsoleAnswerTest, CtrlCBreaksAndWaitsForAKey) {
   ASSERT_TRUE(session_.WaitForText(9, "Hit any key to return to system"))
       << session_.ScreenText();
   EXPECT_EQ(session_.RowText(8), std::string(kQuestion) + "? ab*Break*");
-  session_.Pump(700);  // keys typed during the pause would be discarded
+  // Keys typed during the break's pause are dropped: the key comes once
+  // the run waits for it.
+  ASSERT_TRUE(session_.WaitForInputWait()) << session_.ScreenText();
   EXPECT_TRUE(session_.Running()) << "the break waits for a key";
   session_.Send("q");
   ExpectCleanEnd(0);

@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "kit/temp_folder.h"
 #include "program_paths.h"
+#include "pty_session.h"
 
 namespace tolvan {
 
@@ -53,7 +55,8 @@ Detached RunDetached(const std::string& folder, const DetachedOptions& options) 
     _exit(127);
   }
   Detached result;
-  for (int i = 0; i < 500; ++i) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(PtySession::kTimeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
       result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -136,13 +136,13 @@ TEST_F(EdgesE2eTest, SignalEndsAReadThatWaits) {
       return session.RowText(9).starts_with("           Line:") &&
              session.RowText(9) != "           Line: 0";
     })) << session.ScreenText();
-    session.Pump(200);
-    ASSERT_TRUE(session.Running()) << "the read waits\n" << session.ScreenText();
+    ASSERT_TRUE(session.WaitForScreen([&] { return session.child().WaitsWithoutTimeLimit(); }))
+        << "the read waits\n" << session.ScreenText();
 
     const Clock::time_point sent = Clock::now();
     session.Kill(signal);
     ExpectEnd(session, ExitResult::Signal(signal));
-    EXPECT_LT(Clock::now() - sent, milliseconds(500));
+    EXPECT_LT(session.EndedAt() - sent, milliseconds(500));
     const std::string output = Output();
     EXPECT_GT(output.size(), output.find(kHeaderEnd) + sizeof kHeaderEnd) << output;
     EXPECT_TRUE(expected.starts_with(output)) << output;
@@ -166,13 +166,13 @@ TEST_F(EdgesE2eTest, SignalEndsAWriteThatWaits) {
   PtySession session;
   ASSERT_TRUE(Start(session, AnswersWithOutput("OUT.DIR"), cd()));
   ASSERT_TRUE(session.WaitForText(8, "Processing file:")) << session.ScreenText();
-  session.Pump(400);
-  ASSERT_TRUE(session.Running()) << "the write waits\n" << session.ScreenText();
+  ASSERT_TRUE(session.WaitForScreen([&] { return session.child().WaitsWithoutTimeLimit(); }))
+      << "the write waits\n" << session.ScreenText();
 
   const Clock::time_point sent = Clock::now();
   session.Kill(SIGTERM);
   ExpectEnd(session, ExitResult::Signal(SIGTERM));
-  EXPECT_LT(Clock::now() - sent, milliseconds(1000));
+  EXPECT_LT(session.EndedAt() - sent, milliseconds(1000));
   ::close(master);
 }
 
@@ -185,10 +185,14 @@ TEST_F(EdgesE2eTest, PipeWithNoWriterYetIsWaitedFor) {
   PtySession session;
   ASSERT_TRUE(Start(session, Returns(13), cd()));
   ASSERT_TRUE(session.WaitForText(9, "Line: 0")) << session.ScreenText();
-  session.Pump(300);
+  ASSERT_TRUE(session.WaitForScreen([&] { return session.child().WaitsWithoutTimeLimit(); }))
+      << session.ScreenText();
+  const long switches = session.child().ContextSwitches();
   session.Resize(25, 81);
-  session.Pump(300);
-  ASSERT_TRUE(session.Running()) << session.ScreenText();
+  // Woken, the run goes back to its wait.
+  ASSERT_TRUE(session.WaitForScreen([&] {
+    return session.child().ContextSwitches() > switches && session.child().WaitsWithoutTimeLimit();
+  })) << session.ScreenText();
   EXPECT_FALSE(session.AnyRowHas("Finished")) << session.ScreenText();
 
   writer.Send(SampleIndex());
@@ -270,7 +274,8 @@ TEST_F(EdgesE2eTest, ExitStatusTellsTheFailureShown) {
     EXPECT_EQ(session.RowText(11), "Error 76");
     session.Send("\x03");
     ASSERT_TRUE(session.WaitForText(14, "Hit any key")) << session.ScreenText();
-    session.Pump(700);  // keys typed within the half second are dropped
+    // Keys typed within the half second are dropped.
+    ASSERT_TRUE(session.WaitForInputWait()) << session.ScreenText();
     session.Send("x");
     ExpectEnd(session, ExitResult::Exited(76));
   }

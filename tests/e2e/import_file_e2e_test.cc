@@ -72,7 +72,7 @@ class FifoReader {
     return received_;
   }
   // Waits up to `timeout` for the reader to have closed the FIFO.
-  bool WaitDone(milliseconds timeout = milliseconds(5000)) {
+  bool WaitDone(milliseconds timeout = milliseconds(PtySession::kTimeoutMs)) {
     for (const auto end = Clock::now() + timeout; Clock::now() < end;) {
       {
         std::lock_guard<std::mutex> hold(mutex_);
@@ -92,9 +92,9 @@ class FifoReader {
 };
 
 // Opens the other end of a FIFO without waiting, once the run has its own
-// end open: -1 when that has not happened within five seconds.
+// end open: -1 when that has not happened within the tests' deadline.
 int OpenOnceTheRunHasIt(const fs::path& fifo, int flags) {
-  for (const auto end = Clock::now() + milliseconds(5000); Clock::now() < end;) {
+  for (const auto end = Clock::now() + milliseconds(PtySession::kTimeoutMs); Clock::now() < end;) {
     const int fd = ::open(fifo.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 || errno != ENXIO) return fd;
     std::this_thread::sleep_for(milliseconds(10));
@@ -135,8 +135,9 @@ class ImportFileE2eTest : public ::testing::Test {
     ASSERT_TRUE(Start());
     ASSERT_NO_FATAL_FAILURE(TypeDefaults());
     ASSERT_TRUE(session_.WaitForText(9, "Line: 0")) << session_.ScreenText();
-    session_.Pump(500);
-    ASSERT_TRUE(session_.Running()) << session_.ScreenText();
+    // It tries the open again and again, asleep in between.
+    ASSERT_TRUE(session_.WaitForScreen([&] { return session_.child().WaitsInAPoll(); }))
+        << session_.ScreenText();
     ASSERT_FALSE(session_.AnyRowHas("Finished")) << session_.ScreenText();
   }
 
@@ -248,7 +249,7 @@ TEST_F(ImportFileE2eTest, FifoOutputWaitsForItsReader) {
   FifoReader reader(Output());
   ASSERT_TRUE(session_.WaitForText(22, kPause)) << session_.ScreenText();
   const std::string expected = FileBytes(kExpectedSample);
-  for (const auto end = Clock::now() + milliseconds(2000);
+  for (const auto end = Clock::now() + milliseconds(PtySession::kTimeoutMs);
        reader.Received().size() < expected.size() && Clock::now() < end;) {
     std::this_thread::sleep_for(milliseconds(10));
   }
@@ -266,7 +267,7 @@ TEST_F(ImportFileE2eTest, TerminationEndsTheWaitForAReader) {
   const Clock::time_point sent = Clock::now();
   session_.Kill(SIGTERM);
   ExpectCleanEnd(session_, ExitResult::Signal(SIGTERM));
-  EXPECT_LT(Clock::now() - sent, milliseconds(500));
+  EXPECT_LT(session_.EndedAt() - sent, milliseconds(500));
   EXPECT_TRUE(fs::is_fifo(Output()));
 }
 
@@ -331,8 +332,8 @@ TEST_F(ImportFileE2eTest, WaitsOnAFifoTakeNextToNoProcessorTime) {
       const std::string part = SampleIndex().substr(0, 2000);
       ASSERT_EQ(::write(other, part.data(), part.size()), static_cast<ssize_t>(part.size()));
     }
-    session.Pump(300);
-    ASSERT_TRUE(session.Running()) << session.ScreenText();
+    ASSERT_TRUE(session.WaitForScreen([&] { return session.child().WaitsInAPoll(); }))
+        << session.ScreenText();
 
     const long before = session.ProcessorTimeMs();
     session.Pump(1000);

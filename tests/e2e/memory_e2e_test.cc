@@ -181,12 +181,17 @@ TEST_F(HostileIndexTest, TerminationEndsAnEndlessRead) {
     if (!c.drive.empty()) answers += "F:\\ZERO\r\n";
     for (int line = 0; line < 11; ++line) answers += "\r\n";
     ASSERT_TRUE(Start(answers, {kProgram}, c.drive));
-    session_->Pump(400);
-    ASSERT_TRUE(session_->Running()) << session_->ScreenText();
+    // The conversion has begun, and the run has been reading the line for a
+    // tenth of a second of its processor time.
+    ASSERT_TRUE(session_->WaitForText(9, "Line: 0")) << session_->ScreenText();
+    const long reading = session_->ProcessorTimeMs();
+    ASSERT_TRUE(session_->WaitForScreen(
+        [&] { return session_->ProcessorTimeMs() >= reading + 100; }))
+        << session_->ScreenText();
     const Clock::time_point sent = Clock::now();
     session_->Kill(c.signal);
     ExpectCleanEnd(ExitResult::Signal(c.signal), 2000);
-    EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(500));
+    EXPECT_LT(session_->EndedAt() - sent, std::chrono::milliseconds(500));
     EXPECT_EQ(session_->RowText(9), "           Line: 0");
     EXPECT_EQ(FileBytes(run() / "F.DIR"), kHeader);
   }

@@ -7,12 +7,14 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +270,8 @@ bool PtySession::Start(const SessionOptions& options) {
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  // Unreaped, the child keeps its number: the watch cannot take another's.
+  child_ = WatchedProcess(pid_);
   if (options.pipedInput) {
     close(input[0]);
     const std::string& bytes = *options.pipedInput;
@@ -332,8 +337,12 @@ void PtySession::Feed(const char* bytes, size_t length) {
 
 bool PtySession::ReadOnce(int ms) {
   if (master_ < 0) return false;
-  pollfd fd{master_, POLLIN, 0};
-  int ready = poll(&fd, 1, ms);
+  // The child's end wakes the wait too, so that it is seen when it comes.
+  pollfd fds[2] = {{master_, POLLIN, 0}, {child_.fd(), POLLIN, 0}};
+  const nfds_t count = child_.valid() && !exit_ ? 2 : 1;
+  int ready = poll(fds, count, ms);
+  if (count == 2 && ready > 0 && (fds[1].revents & POLLIN)) ReapIfDone();
+  pollfd& fd = fds[0];
   if (ready <= 0 || !(fd.revents & POLLIN)) return false;
   bool any = false;
   char buffer[4096];
@@ -356,6 +365,7 @@ void PtySession::ReapIfDone() {
   int status = 0;
   struct rusage usage {};
   if (wait4(pid_, &status, WNOHANG, &usage) == pid_) {
+    endedAt_ = Clock::now();
     usage_ = usage;
     if (WIFSIGNALED(status)) {
       exit_ = ExitResult::Signal(WTERMSIG(status));
@@ -391,6 +401,11 @@ bool PtySession::WaitForScreen(const std::function<bool()>& predicate,
       if (exit_ && !ReadOnce(20)) return predicate();
     }
   }
+}
+
+bool PtySession::WaitForInputWait(int timeoutMs) {
+  return WaitForScreen(
+      [&] { return WatchedProcess(ForegroundGroup()).WaitsWithoutTimeLimit(); }, timeoutMs);
 }
 
 bool PtySession::WaitForText(int row, std::string_view text, int timeoutMs) {
@@ -482,9 +497,71 @@ void PtySession::WipeScreen() {
   vterm_input_write(vterm_, kWipe, sizeof kWipe - 1);
 }
 
-std::vector<std::string> ProcessStatFields(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+namespace {
+// The system's calls on process descriptors, made directly: this C library's
+// header of them declares them without C linkage.
+int OpenProcessFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+int SendSignalByFd(int fd, int signal) {
+  return static_cast<int>(syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0));
+}
+}  // namespace
+
+WatchedProcess::WatchedProcess(pid_t pid) : pid_(pid), fd_(pid > 0 ? OpenProcessFd(pid) : -1) {}
+
+WatchedProcess::~WatchedProcess() {
+  if (fd_ >= 0) close(fd_);
+}
+
+WatchedProcess::WatchedProcess(WatchedProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), fd_(std::exchange(other.fd_, -1)) {}
+
+WatchedProcess& WatchedProcess::operator=(WatchedProcess&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    pid_ = std::exchange(other.pid_, -1);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+bool WatchedProcess::WaitEnded(int timeoutMs) const {
+  if (fd_ < 0) return true;
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    pollfd fd{fd_, POLLIN, 0};
+    const int ready = poll(&fd, 1, RemainingMs(deadline));
+    if (ready > 0) return true;
+    if (ready == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+bool WatchedProcess::Ended() const { return WaitEnded(0); }
+
+std::string WatchedProcess::ProcFile(const char* name) const {
+  if (Ended()) return "";
+  const std::string path = "/proc/" + std::to_string(pid_) + "/" + name;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string bytes;
+  char buffer[1024];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) bytes.clear();  // the process went while it was read
+    break;
+  }
+  close(fd);
+  // Read before its end, the bytes were this process's.
+  return Ended() ? "" : bytes;
+}
+
+std::vector<std::string> WatchedProcess::StatFields() const {
+  const std::string stat = ProcFile("stat");
   // The command's name may hold blanks and parentheses: it ends at the last.
   const std::size_t nameEnd = stat.rfind(')');
   std::vector<std::string> fields;
@@ -494,13 +571,74 @@ std::vector<std::string> ProcessStatFields(pid_t pid) {
   return fields;
 }
 
-long PtySession::ProcessorTimeMs() const {
-  if (pid_ <= 0 || exit_) return -1;
+char WatchedProcess::State() const {
+  const std::vector<std::string> fields = StatFields();
+  if (fields.empty() || fields[0].empty()) return 0;
+  const char state = fields[0][0];
+  return state == 'Z' || state == 'X' ? 0 : state;
+}
+
+bool WatchedProcess::BlockedCall(long* number, std::vector<unsigned long long>* args) const {
+  // The call it is blocked in and its arguments: "7 0x... 0x2 0xffffffff ...",
+  // or "running".
+  std::istringstream call(ProcFile("syscall"));
+  if (!(call >> *number)) return false;
+  for (std::string arg; args->size() < 3 && call >> arg;) {
+    args->push_back(std::stoull(arg, nullptr, 16));
+  }
+  return args->size() == 3 && State() == 'S';
+}
+
+bool WatchedProcess::WaitsInAPoll() const {
+  long number = -1;
+  std::vector<unsigned long long> args;
+  if (!BlockedCall(&number, &args)) return false;
+#if defined(__x86_64__)
+  return number == 7 || number == 271;  // poll, ppoll
+#elif defined(__aarch64__)
+  return number == 73;  // ppoll
+#else
+  return false;
+#endif
+}
+
+bool WatchedProcess::WaitsWithoutTimeLimit() const {
+  long number = -1;
+  std::vector<unsigned long long> args;
+  if (!BlockedCall(&number, &args)) return false;
+#if defined(__x86_64__)
+  // poll(fds, count, timeout) with a timeout of -1; ppoll with no timespec.
+  if (number == 7) return static_cast<int>(args[2]) < 0;
+  if (number == 271) return args[2] == 0;
+#elif defined(__aarch64__)
+  if (number == 73) return args[2] == 0;
+#endif
+  return false;
+}
+
+long WatchedProcess::ProcessorTimeMs() const {
   // utime and stime are the 12th and 13th fields after the name.
-  const std::vector<std::string> fields = ProcessStatFields(pid_);
+  const std::vector<std::string> fields = StatFields();
   if (fields.size() < 13) return -1;
   return (std::stol(fields[11]) + std::stol(fields[12])) * 1000 / sysconf(_SC_CLK_TCK);
 }
+
+long WatchedProcess::ContextSwitches() const {
+  std::istringstream status(ProcFile("status"));
+  long switches = -1;
+  for (std::string line; std::getline(status, line);) {
+    for (const char* name : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+      if (line.rfind(name, 0) == 0) switches = std::max(switches, 0L) + std::stol(line.substr(std::strlen(name)));
+    }
+  }
+  return switches;
+}
+
+bool WatchedProcess::Signal(int signal) const {
+  return fd_ >= 0 && SendSignalByFd(fd_, signal) == 0;
+}
+
+pid_t PtySession::ForegroundGroup() const { return master_ < 0 ? -1 : tcgetpgrp(master_); }
 
 bool PtySession::Running() {
   ReapIfDone();
@@ -532,7 +670,7 @@ std::optional<ExitResult> PtySession::WaitExitUnread(int timeoutMs) {
   for (;;) {
     ReapIfDone();
     if (exit_ || RemainingMs(deadline) == 0) return exit_;
-    usleep(5000);
+    child_.WaitEnded(RemainingMs(deadline));
   }
 }
 

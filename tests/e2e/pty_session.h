@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -62,9 +63,63 @@ struct ExitResult {
 std::ostream& operator<<(std::ostream& out, const ExitResult& result);
 std::ostream& operator<<(std::ostream& out, CursorInfo::Shape shape);
 
-/// The fields of the process's /proc stat line after its command's name
-/// (the state first, as "R" or "Z"); none when the process is gone.
-std::vector<std::string> ProcessStatFields(pid_t pid);
+/// A process watched through a descriptor of its own (a pidfd), taken while
+/// it runs: its end is seen at once however it comes, and its number, once
+/// its parent has reaped it and the system has given the number to another
+/// process, is never mistaken for it. What is read of it under /proc counts
+/// only while it has not ended.
+class WatchedProcess {
+ public:
+  WatchedProcess() = default;
+  /// Watches `pid`; not valid when there is no such process.
+  explicit WatchedProcess(pid_t pid);
+  ~WatchedProcess();
+  WatchedProcess(WatchedProcess&& other) noexcept;
+  WatchedProcess& operator=(WatchedProcess&& other) noexcept;
+  WatchedProcess(const WatchedProcess&) = delete;
+  WatchedProcess& operator=(const WatchedProcess&) = delete;
+
+  bool valid() const { return fd_ >= 0; }
+  pid_t pid() const { return pid_; }
+  /// The descriptor that becomes readable when the process ends.
+  int fd() const { return fd_; }
+
+  /// Whether it has ended: a zombie its parent has yet to reap, or gone.
+  bool Ended() const;
+  /// Waits up to `timeoutMs` for its end; whether it has ended.
+  bool WaitEnded(int timeoutMs) const;
+  /// The fields of its /proc stat line after the command's name (the state
+  /// first, as "S" or "T"); none once it has ended.
+  std::vector<std::string> StatFields() const;
+  /// Its state letter ('R', 'S', 'T' ...); 0 once it has ended.
+  char State() const;
+  /// Whether it is blocked in a poll with no time limit: it waits for its
+  /// input or a signal, and for no clock.
+  bool WaitsWithoutTimeLimit() const;
+  /// The processor time (user and system) it has used, in milliseconds; -1
+  /// once it has ended.
+  long ProcessorTimeMs() const;
+  /// Whether it is blocked in a poll, with or without a time limit: it
+  /// sleeps until a descriptor, a signal or its clock wakes it.
+  bool WaitsInAPoll() const;
+  /// How many times it has given up a processor (its voluntary and forced
+  /// context switches): a stopped process that grows it has run since.
+  /// -1 once it has ended.
+  long ContextSwitches() const;
+  /// Sends it `signal`; false once it has ended.
+  bool Signal(int signal) const;
+  /// The bytes of its file `name` under /proc ("status", "stat" ...); ""
+  /// when it cannot be read or the process has ended.
+  std::string ProcFile(const char* name) const;
+
+ private:
+  // The number of the system call it is blocked in and its first three
+  // arguments; false when it runs, is stopped or has ended.
+  bool BlockedCall(long* number, std::vector<unsigned long long>* args) const;
+
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
 
 /// One child process on a pseudo-terminal. The terminal starts with the
 /// usual cooked modes; everything the child writes goes into the emulator,
@@ -73,7 +128,9 @@ std::vector<std::string> ProcessStatFields(pid_t pid);
 /// Every wait is bounded by its timeout; none blocks longer.
 class PtySession {
  public:
-  static constexpr int kTimeoutMs = 5000;
+  /// How long a wait for an event may take: far above any event's time on
+  /// a machine whose every processor is busy, for it only bounds a failure.
+  static constexpr int kTimeoutMs = 20000;
 
   PtySession();
   ~PtySession();
@@ -95,6 +152,11 @@ class PtySession {
   /// is checked before the first read too.
   bool WaitForScreen(const std::function<bool()>& predicate,
                      int timeoutMs = kTimeoutMs);
+  /// Reads output until the terminal's foreground process (under a shell,
+  /// the leader of the job that has the terminal) is blocked waiting for its
+  /// input with no time limit, as at a key wait past any pause, or the time
+  /// is up.
+  bool WaitForInputWait(int timeoutMs = kTimeoutMs);
   /// Reads output until none has come for `quietMs` (or `timeoutMs` passed).
   void WaitForQuiet(int quietMs = 150, int timeoutMs = kTimeoutMs);
 
@@ -144,7 +206,15 @@ class PtySession {
   pid_t pid() const { return pid_; }
   /// The processor time (user and system) the running child has used so
   /// far, in milliseconds; -1 when it cannot be read.
-  long ProcessorTimeMs() const;
+  long ProcessorTimeMs() const { return child_.ProcessorTimeMs(); }
+  /// The child, watched from its start.
+  const WatchedProcess& child() const { return child_; }
+  /// When the child's end was first seen (each wait watches for it beside
+  /// the output, so this is within a few milliseconds of the end itself).
+  std::chrono::steady_clock::time_point EndedAt() const { return endedAt_; }
+  /// The terminal's foreground process group: under a shell, the job that
+  /// has the terminal (a simple command's group is its own process).
+  pid_t ForegroundGroup() const;
   /// The resources the child used (ru_maxrss: its peak resident set, KiB),
   /// once WaitExit has seen it end.
   const std::optional<struct rusage>& ChildUsage() const { return usage_; }
@@ -171,6 +241,8 @@ class PtySession {
   int slave_ = -1;
   int inputWrite_ = -1;
   pid_t pid_ = -1;
+  WatchedProcess child_;
+  std::chrono::steady_clock::time_point endedAt_{};
   std::optional<ExitResult> exit_;
   std::optional<struct rusage> usage_;
   termios original_{};

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,13 +33,6 @@ constexpr char kSampleIndex[] = TOLVAN_SAMPLE_DIR "/00_Index.txt";
 constexpr char kPause[] = "Press <Return> when ready...";
 constexpr char kFirstQuestion[] = "Enter CD-ROM drive letter? [F]?";
 constexpr char kPrompt[] = "shell>";
-
-// Whether process `pid` has ended (gone, or a zombie its parent has yet to
-// reap).
-bool Ended(pid_t pid) {
-  const std::vector<std::string> fields = ProcessStatFields(pid);
-  return fields.empty() || fields[0] == "Z";
-}
 
 class ShellE2eTest : public ::testing::Test {
  protected:
@@ -78,11 +72,12 @@ class ShellE2eTest : public ::testing::Test {
     return WaitForQuestion(8, kFirstQuestion);
   }
 
-  // Ends the run at the question shown: Ctrl-C, then any key.
+  // Ends the run at the question shown: Ctrl-C, then any key once the
+  // break's pause is over (keys typed during it are dropped).
   void BreakOut() {
     session_->Send("\x03");
     ASSERT_TRUE(WaitForAnyRow("Hit any key")) << session_->ScreenText();
-    session_->Pump(700);  // keys typed before the break's wait are dropped
+    ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
     session_->Send("x");
   }
 
@@ -110,7 +105,7 @@ class ShellE2eTest : public ::testing::Test {
   void ExpectShellAsBefore(int row, const std::string& marker) {
     ASSERT_TRUE(WaitForPromptBelow(row)) << session_->ScreenText();
     RunInShell("echo status=$?; stty -a > after", marker);
-    EXPECT_TRUE(AnyRowHas("status=0")) << session_->ScreenText();
+    EXPECT_TRUE(WaitForAnyRow("status=0")) << session_->ScreenText();
     EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
   }
 
@@ -128,10 +123,26 @@ class ShellE2eTest : public ::testing::Test {
       return !bytes.empty() && bytes.back() == '\n';
     });
   }
-  // The process number a command wrote to the file `name`.
-  pid_t PidIn(const std::string& name) {
-    if (!WaitForFileLine(name)) return -1;
-    return static_cast<pid_t>(std::stol(FileBytes(folder_ + "/" + name)));
+  // The process whose number a command wrote to the file `name`, watched
+  // from now on (it runs until the test ends it).
+  WatchedProcess ProcessIn(const std::string& name) {
+    if (!WaitForFileLine(name)) return WatchedProcess();
+    return WatchedProcess(static_cast<pid_t>(std::stol(FileBytes(folder_ + "/" + name))));
+  }
+
+  // Reads the screen until the job that has the terminal is led by
+  // `command`: the shell's child has become it, with the signals' own
+  // actions (before, it ignores the stop keys as an interactive shell does,
+  // and a key typed then stops only the rest of the job).
+  bool WaitForJobLeader(const std::string& command) {
+    return session_->WaitForScreen([&] {
+      return WatchedProcess(session_->ForegroundGroup()).ProcFile("comm") == command + "\n";
+    });
+  }
+
+  // Reads the screen until `process` is in `state` ('T': stopped).
+  bool WaitForState(const WatchedProcess& process, char state) {
+    return session_->WaitForScreen([&] { return process.State() == state; });
   }
 
   const TempFolder scratch_{"shell-e2e"};
@@ -159,6 +170,7 @@ TEST_F(ShellE2eTest, StoppedAndContinuedUnderAShell) {
     RunInShell("stty -a > before", "m1");
     ASSERT_TRUE(StartProgramAtTheFirstQuestion()) << session_->ScreenText();
 
+    const WatchedProcess program(session_->ForegroundGroup());
     session_->KillForeground(signal);
     ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
     if (signal == SIGTSTP) {
@@ -166,8 +178,13 @@ TEST_F(ShellE2eTest, StoppedAndContinuedUnderAShell) {
       EXPECT_TRUE(session_->Cursor().visible);
     }
     if (c.backgroundFirst) {
+      // Continued in the background, it runs and stops itself again.
+      ASSERT_TRUE(WaitForState(program, 'T'));
+      const long switches = program.ContextSwitches();
       session_->Send("bg\r");
-      session_->Pump(500);
+      ASSERT_TRUE(session_->WaitForScreen([&] {
+        return program.ContextSwitches() > switches && program.State() == 'T';
+      })) << session_->ScreenText();
       RunInShell("stty -a > during", "m3");
       EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
     }
@@ -222,6 +239,7 @@ TEST_F(ShellE2eTest, PipedAnswersLeaveTheSignalKeysToTheTerminal) {
   RunInShell("stty -a > before", "m1");
   session_->Send("sleep 60 | " + std::string(kProgram) + "\r");
   ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
+  ASSERT_TRUE(WaitForJobLeader("sleep")) << session_->ScreenText();
   session_->Send("\x1a");
   ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
   RunInShell("stty -a > during", "m2");
@@ -233,7 +251,7 @@ TEST_F(ShellE2eTest, PipedAnswersLeaveTheSignalKeysToTheTerminal) {
   session_->Send("\x1c");
   ASSERT_TRUE(WaitForPromptBelow(19)) << session_->ScreenText();
   RunInShell("echo status=$?; stty -a > after", "m3");
-  EXPECT_TRUE(AnyRowHas("status=131")) << session_->ScreenText();
+  EXPECT_TRUE(WaitForAnyRow("status=131")) << session_->ScreenText();
   EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
 }
 
@@ -242,8 +260,10 @@ TEST_F(ShellE2eTest, PipedAnswersLeaveTheSignalKeysToTheTerminal) {
 TEST_F(ShellE2eTest, StartedInTheBackgroundWaitsForTheForeground) {
   ASSERT_TRUE(StartShell()) << session_->ScreenText();
   RunInShell("stty -a > before", "m1");
-  session_->Send(std::string(kProgram) + " &\r");
-  session_->Pump(800);
+  session_->Send(std::string(kProgram) + " & echo $! > pid\r");
+  const WatchedProcess program = ProcessIn("pid");
+  ASSERT_TRUE(program.valid());
+  ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
   RunInShell("jobs > jobs", "m2");
   EXPECT_NE(FileBytes(folder_ + "/jobs").find("Stopped"), std::string::npos)
       << FileBytes(folder_ + "/jobs");
@@ -378,14 +398,16 @@ TEST_F(ShellE2eTest, KillOfAJobWaitingForTheTerminalEndsIt) {
   ASSERT_TRUE(StartShell()) << session_->ScreenText();
   RunInShell("stty -a > before", "m1");
   session_->Send(std::string(kProgram) + " & echo $! > pid\r");
-  const pid_t pid = PidIn("pid");
-  ASSERT_GT(pid, 0);
-  session_->Pump(800);
+  const WatchedProcess program = ProcessIn("pid");
+  ASSERT_TRUE(program.valid());
+  ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
   RunInShell("jobs > jobs", "m2");
   ASSERT_NE(FileBytes(folder_ + "/jobs").find("Stopped"), std::string::npos)
       << FileBytes(folder_ + "/jobs");
   RunInShell("kill %1", "m3");
-  EXPECT_TRUE(session_->WaitForScreen([&] { return Ended(pid); }, 1000));
+  const auto killed = std::chrono::steady_clock::now();
+  EXPECT_TRUE(session_->WaitForScreen([&] { return program.Ended(); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::milliseconds(1000));
   session_->Send("\r");  // the shell tells how its job ended before it prompts
   EXPECT_TRUE(WaitForAnyRow("Terminated")) << session_->ScreenText();
   RunInShell("stty -a > after", "m4");
@@ -409,22 +431,23 @@ TEST_F(ShellE2eTest, TerminationEndsATranscriptWriteThatWaits) {
   session_->Send("sh -c 'echo $$ > pid; exec " + std::string(kProgram) +
                  "' < answers | sh -c 'echo $$ > reader; exec sleep 60';"
                  " echo ${PIPESTATUS[0]} > status\r");
-  const pid_t pid = PidIn("pid");
-  const pid_t reader = PidIn("reader");
-  ASSERT_GT(pid, 0);
-  ASSERT_GT(reader, 0);
+  const WatchedProcess program = ProcessIn("pid");
+  const WatchedProcess reader = ProcessIn("reader");
+  ASSERT_TRUE(program.valid());
+  ASSERT_TRUE(reader.valid());
   ASSERT_TRUE(WaitForAnyRow("Redo from start")) << session_->ScreenText();
-  session_->Pump(500);  // the transcript fills the pipe meanwhile
-  ASSERT_FALSE(Ended(pid));
+  // Its answers come from a file: the one wait with no time limit is the
+  // write to the full pipe.
+  ASSERT_TRUE(session_->WaitForScreen([&] { return program.WaitsWithoutTimeLimit(); }))
+      << session_->ScreenText();
 
-  kill(pid, SIGTERM);
+  ASSERT_TRUE(program.Signal(SIGTERM));
   const auto signalled = std::chrono::steady_clock::now();
-  session_->WaitForScreen([&] { return Ended(pid); }, 2000);
+  EXPECT_TRUE(session_->WaitForScreen([&] { return program.Ended(); }));
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - signalled);
-  EXPECT_TRUE(Ended(pid));
   EXPECT_LT(took.count(), 1500);
-  kill(reader, SIGTERM);
+  reader.Signal(SIGTERM);
   ASSERT_TRUE(WaitForFileLine("status")) << session_->ScreenText();
   EXPECT_EQ(FileBytes(folder_ + "/status"), std::to_string(128 + SIGTERM) + "\n");
   EXPECT_TRUE(FileBytes(folder_ + "/F.DIR") == earlier) << "the earlier F.DIR was written over";
@@ -442,10 +465,11 @@ TEST_F(ShellE2eTest, TranscriptOfEndlessAnswersKeepsMemoryFlat) {
   RunInShell("stty -a > before", "m1");
   session_->Send("yes 0 | sh -c 'echo $$ > pid; exec " + std::string(kProgram) +
                  "' > /dev/null\r");
-  const pid_t pid = PidIn("pid");
-  ASSERT_GT(pid, 0);
-  session_->Pump(2000);
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const WatchedProcess program = ProcessIn("pid");
+  ASSERT_TRUE(program.valid());
+  ASSERT_TRUE(WaitForJobLeader("yes")) << session_->ScreenText();
+  session_->Pump(2000);  // two seconds of answers rejected
+  std::istringstream status(program.ProcFile("status"));
   long peakKib = -1;
   for (std::string line; std::getline(status, line);) {
     if (line.rfind("VmHWM:", 0) == 0) peakKib = std::stol(line.substr(6));

@@ -380,7 +380,7 @@ TEST_F(TolvanE2eTest, CtrlCAtAQuestionBreaksAndWaitsForAKey) {
   ASSERT_TRUE(session_->WaitForText(10, "Hit any key to return to system"))
       << session_->ScreenText();
   EXPECT_EQ(session_->RowText(9), Prompt(2) + "ab*Break*");
-  session_->Pump(700);
+  ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
   EXPECT_TRUE(session_->Running()) << "the break waits for a key";
   session_->Send("x");
   ExpectCleanEnd(0);
@@ -392,8 +392,12 @@ TEST_F(TolvanE2eTest, WaitAfterASignalUsesNoProcessor) {
   ASSERT_TRUE(Start());
   PassTitle();
   ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
+  // The resize is taken (the screen drawn anew) and the run waits again.
+  session_->WipeScreen();
   session_->Resize(25, 100);
-  session_->Pump(300);
+  ASSERT_TRUE(session_->WaitForScreen([&] { return session_->CellGlyph(1, 1) == U'\u2592'; }))
+      << session_->ScreenText();
+  ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
   const long before = session_->ProcessorTimeMs();
   session_->Pump(1500);
   const long used = session_->ProcessorTimeMs() - before;

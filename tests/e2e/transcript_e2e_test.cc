@@ -217,7 +217,7 @@ TEST_F(TranscriptE2eTest, CtrlCOnADumbTerminalIsTheBreak) {
   ASSERT_LT(broken + 2, rows.end());
   EXPECT_EQ(*(broken + 1), "*Break*") << session_.ScreenText();
   EXPECT_EQ(*(broken + 2), "Hit any key to return to system") << session_.ScreenText();
-  session_.Pump(700);
+  ASSERT_TRUE(session_.WaitForInputWait()) << session_.ScreenText();
   EXPECT_TRUE(session_.Running()) << "the break waits for a key";
   session_.Send("\r");
   EXPECT_EQ(session_.WaitExit(), ExitResult::Exited(0)) << session_.ScreenText();
