@@ -74,22 +74,26 @@ int Run() {
 
   // Every way out of the run ends here: the normal end, a break at an answer
   // and an unhandled failure return their status with the channels closed;
-  // a termination signal and a fault of the program leave them open. The
-  // channels are always closed before the terminal is put back; whatever
-  // the closing reports, the run is ending.
+  // a termination signal, an orphaned job and a fault of the program leave
+  // them open. Those put the terminal back first, so that a close that
+  // waits for a FIFO's reader waits with the terminal the shell's (a stop
+  // then stops at once); whatever the closing reports, the run is ending.
   int status = kExitUnhandled;
   try {
     status = RunConverter(parts);
   } catch (const Terminated&) {
     // Every line written so far reaches its file, within the signal's
     // deadline where the file waits for its reader.
+    console.Restore(false);
     channels.CloseAll();
   } catch (const OrphanedJob&) {
     // Sent to the background and orphaned there: it can never read its
     // terminal again.
+    console.Restore(false);
     channels.CloseAll();
     console.EndWithMessage(kExitOrphanedJob, kOrphanedJobMessage);
   } catch (const std::exception& fault) {
+    console.Restore(false);
     channels.CloseAll();
     console.EndWithMessage(kExitUnhandled, std::string("tolvan: ") + fault.what());
   }

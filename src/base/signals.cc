@@ -220,6 +220,43 @@ void StopProcess() {
   Handle(SIGTSTP, OnStop);
 }
 
+namespace {
+SignalActions* signalActions = nullptr;
+}  // namespace
+
+void HandSignalActions(SignalActions* actions) { signalActions = actions; }
+
+void ActOnSignals() {
+  CheckTermination();
+  bool repaint = ResizedSinceAsked();
+  bool continued = false;
+  if (StopRequestedSinceAsked()) {
+    if (signalActions != nullptr) signalActions->PutTerminalBack();
+    StopProcess();
+    // Continued; or never stopped, where the process group cannot stop (an
+    // orphaned group, a session leader's): then the stop only repaints.
+    continued = true;
+  } else if (ContinuedSinceAsked()) {
+    // Stopped by a signal no program sees; the shell may have put its own
+    // modes back meanwhile.
+    continued = true;
+  }
+  if (continued) {
+    ContinuedSinceAsked();
+    if (signalActions != nullptr) signalActions->TakeTerminalAgain();
+    // A stop request while the process was stopped, or waited for its
+    // foreground, is the continue's: dropped.
+    StopRequestedSinceAsked();
+    repaint = true;
+  }
+  if (repaint && signalActions != nullptr) signalActions->Repaint();
+}
+
+void StopAtOnceFromNow() {
+  HandSignalActions(nullptr);
+  Handle(SIGTSTP, SIG_DFL);
+}
+
 void CheckTermination() {
   if (terminationSignal != 0) throw Terminated{terminationSignal};
 }

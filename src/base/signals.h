@@ -89,6 +89,44 @@ bool InterruptKeySinceAsked();
 /// continued; the stop request handler is back in place afterwards.
 void StopProcess();
 
+/// What the console does for the signals of job control and of the window,
+/// handed to the signals' owner once, when it takes the terminal. Each may
+/// throw Terminated (a termination that arrives meanwhile).
+class SignalActions {
+ public:
+  /// Before the process stops: the terminal put back as it was found.
+  virtual void PutTerminalBack() = 0;
+  /// Once continued: the terminal taken again when the process is in its
+  /// foreground (the continue after its own stop, or after a stop that no
+  /// program sees, such as SIGSTOP).
+  virtual void TakeTerminalAgain() = 0;
+  /// The screen drawn anew on the terminal as it is now: after a continue
+  /// (the terminal's contents may be another program's), after a resize.
+  virtual void Repaint() = 0;
+
+ protected:
+  ~SignalActions() = default;
+};
+
+/// Hands the owner the console's actions; nullptr when no terminal is held
+/// any more, and a stop request then only stops the process.
+void HandSignalActions(SignalActions* actions);
+
+/// The one place where the recorded signals are acted on, called by every
+/// wait of every layer once it wakes: a termination throws Terminated; a
+/// stop request puts the terminal back (PutTerminalBack), stops the process
+/// and, once it is continued, takes the terminal again; a continue of a stop
+/// that no program sees takes it again; after either, and after a resize,
+/// the screen is repainted. A stop request that arrives while the process
+/// is stopped, or while it waits to be brought to the foreground, is
+/// dropped: the continue carries on.
+void ActOnSignals();
+
+/// From now on a stop request stops the process at once, with the signal's
+/// default action, drawing nothing: for the way out, once the terminal is
+/// put back for good.
+void StopAtOnceFromNow();
+
 /// Thrown where a recorded termination is noticed. The entry closes the
 /// channels, restores the terminal and ends by the signal (EndBySignal). It
 /// is no std::exception on purpose: it is a way out of the run, not a

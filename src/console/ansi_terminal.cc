@@ -285,8 +285,14 @@ std::string AnsiTerminal::RestoreSequence() const {
 }
 
 void AnsiTerminal::Close() {
+  if (closed_) return;
   WriteOut();
   WriteFully(options_.terminalFd, RestoreSequence());
+  closed_ = true;
+}
+
+void AnsiTerminal::Abandon() {
+  out_.clear();
   closed_ = true;
 }
 

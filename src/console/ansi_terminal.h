@@ -65,8 +65,11 @@ class AnsiTerminal : public Terminal {
   /// reset, the cursor shape at start, the cursor shown, the normal keypad.
   std::string RestoreSequence() const;
   /// Flushes, then sends RestoreSequence(); from then on output is dropped
-  /// until Reopen.
+  /// until Reopen. Closed already, it sends nothing.
   void Close();
+  /// Output is dropped from now on until Reopen, and Close sends nothing:
+  /// the terminal is another program's now.
+  void Abandon();
   /// Output flows again, and the keypad mode, the cursor's visibility and
   /// its shape are sent anew (after the process was stopped and continued).
   void Reopen();

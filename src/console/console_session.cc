@@ -111,6 +111,7 @@ ConsoleSession::ConsoleSession() {
   bothTerminals_ = keysFromTerminal && outputToTerminal;
   terminalLines_ = keysFromTerminal && !fullScreen;
   if (terminalLines_) RecordInterruptKeys();
+  HandSignalActions(this);
 }
 
 ConsoleSession::~ConsoleSession() { Restore(false); }
@@ -196,25 +197,15 @@ void ConsoleSession::ServiceSignals() {
     bytes_->GiveBack(kInterruptKey);
     keyGivenBack_ = true;
   }
-  bool repaint = ResizedSinceAsked();
-  if (StopRequestedSinceAsked()) {
-    Suspend();
-    StopProcess();
-    // Continued; or never stopped, where the process group cannot stop (an
-    // orphaned group, a session leader's): then the stop only repaints.
-    ContinuedSinceAsked();
-    Resume();
-    repaint = true;
-  } else if (ContinuedSinceAsked()) {
-    // Stopped by a signal no program sees; the shell may have put its own
-    // modes back meanwhile.
-    Resume();
-    repaint = true;
-  }
-  if (repaint) screen_->Repaint();
+  ActOnSignals();
 }
 
-void ConsoleSession::Suspend() {
+void ConsoleSession::Repaint() {
+  screen_->Repaint();
+  screen_->Flush();
+}
+
+void ConsoleSession::PutTerminalBack() {
   if (ansi_ == nullptr) return;
   // The shell's notice and prompt on rows of their own, below the screen.
   ansi_->SetFinalCursor(ansi_->RowBelow(screen_->LowestWrittenRow()), 1);
@@ -222,7 +213,7 @@ void ConsoleSession::Suspend() {
   LeaveRawMode();
 }
 
-void ConsoleSession::Resume() {
+void ConsoleSession::TakeTerminalAgain() {
   if (ansi_ == nullptr) return;
   WaitForForeground(terminalFd_);
   ReenterRawMode();
@@ -233,6 +224,12 @@ void ConsoleSession::Resume() {
 void ConsoleSession::Restore(bool normalEnd) {
   if (restored_) return;
   ending_ = true;
+  // A stop from here on stops at once: the terminal is not taken again.
+  StopAtOnceFromNow();
+  // Outside the terminal's foreground the shell has it (the run was
+  // stopped, or continued in the background): not a byte goes to it, and
+  // its modes are the shell's.
+  if (ansi_ != nullptr && !InForeground(terminalFd_)) ansi_->Abandon();
   if (!normalEnd && ansi_ != nullptr) {
     ansi_->SetFinalCursor(ansi_->RowBelow(screen_->LowestWrittenRow()), 1);
   }

@@ -18,12 +18,13 @@
 #include "console/terminal.h"
 #include "console/transcript.h"
 #include "console/tty.h"
+#include "base/signals.h"
 
 namespace tolvan {
 
 class AnsiTerminal;
 
-class ConsoleSession : public KeySource, private InputWait {
+class ConsoleSession : public KeySource, private InputWait, private SignalActions {
  public:
   /// Opens the console; call it after CheckConsoleSize and
   /// InstallSignalHandlers, and make it the only one.
@@ -107,11 +108,14 @@ class ConsoleSession : public KeySource, private InputWait {
   /// A line for standard error: at once, or once the terminal is put back
   /// when it is the terminal the full screen is drawn on.
   void ToStandardError(std::string_view line);
-  /// The terminal put back for a stop, the cursor below the screen.
-  void Suspend();
-  /// Raw mode and the terminal's modes taken again, once the process is in
-  /// the foreground.
-  void Resume();
+  /// The signals' owner's actions (ActOnSignals). PutTerminalBack: the
+  /// terminal put back for a stop, the cursor below the screen.
+  /// TakeTerminalAgain: raw mode and the terminal's modes taken again, once
+  /// the process is in the foreground. Repaint: the screen drawn anew and
+  /// sent.
+  void PutTerminalBack() override;
+  void TakeTerminalAgain() override;
+  void Repaint() override;
 
   std::optional<RawModeGuard> rawMode_;  // made first, put back last
   std::unique_ptr<Terminal> terminal_;

@@ -150,6 +150,9 @@ bool ReenterRawMode() { return EnterRawMode(signalKeysKept); }
 void LeaveRawMode() {
   if (!rawActive) return;
   rawActive = false;
+  // Outside the foreground the terminal is in the modes of the shell that
+  // has it (the run was stopped by a signal no program sees).
+  if (!InForeground(terminalFd)) return;
   while (tcsetattr(terminalFd, TCSANOW, &savedModes) != 0 && errno == EINTR) {
   }
 }

@@ -84,6 +84,8 @@ void Channels::OpenOutput(int channel, std::string_view name) {
 }
 
 void Channels::Open(int channel, std::string_view name, bool forOutput) {
+  // Nothing is opened after a termination.
+  CheckTermination();
   if (channel < 0 || channel >= kChannelCount) {
     Raise(FailureCode::kBadFileNameOrNumber);
   }
@@ -292,6 +294,9 @@ void Channels::WriteAnyLine(int channel, std::string_view text) {
   if (!found) Raise(FailureCode::kBadFileNameOrNumber);
   Channel& c = *found;
   if (!c.forOutput) Raise(FailureCode::kBadFileMode);
+  // After a termination no block is written but by the way out, which
+  // writes what is buffered: the lines taken before the signal, whole.
+  CheckTermination();
   Put(channel, c, text);
   Put(channel, c, "\r\n");
 }

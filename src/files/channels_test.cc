@@ -566,12 +566,13 @@ TEST(ChannelsEndTest, DestroyingTheTableWritesBufferedLines) {
 
 // A wait the host gave up for a termination signal ends the run where it
 // waited (Terminated), and counts as a failure in the closing that ends it.
-// In a process of its own, since a termination stays recorded.
+// After the signal nothing is opened and no block is written but by the way
+// out, which writes the lines taken before it. In a process of its own,
+// since a termination stays recorded.
 TEST(ChannelsDeathTest, WaitGivenUpForATerminationEndsTheRun) {
   EXPECT_EXIT(
       {
         InstallSignalHandlers();
-        std::raise(SIGTERM);
         MemoryHost host;
         host.PutFile("C:\\IN.TXT", "A\r\n");
         Channels channels(host);
@@ -583,22 +584,24 @@ TEST(ChannelsDeathTest, WaitGivenUpForATerminationEndsTheRun) {
           }
           return false;
         };
-        host.RefuseOpen("C:\\FIFO", Refusal::kInterrupted);
-        if (!terminates([&] { channels.OpenInput(4, "FIFO"); })) _exit(1);
         channels.OpenInput(2, "IN.TXT");
+        channels.OpenOutput(3, "OUT.DIR");
+        channels.WriteLine(3, "a");
+        channels.OpenOutput(5, "LAST.DIR");
+        channels.WriteLine(5, "b");
+        std::raise(SIGTERM);
+        if (!terminates([&] { channels.OpenInput(4, "FIFO"); })) _exit(1);
+        if (channels.IsOpen(4) || host.openFiles() != 3) _exit(1);
         InputLine line;
         host.RefuseNextRead(Refusal::kInterrupted);
         if (!terminates([&] { channels.ReadLine(2, line); })) _exit(2);
-        channels.OpenOutput(3, "OUT.DIR");
-        channels.WriteLine(3, "a");
+        // A line that makes a block to write.
+        if (!terminates([&] { channels.WriteLine(5, std::string(600, 'x')); })) _exit(3);
         host.RefuseNextWrite(Refusal::kInterrupted);
-        if (!terminates([&] { channels.CloseChannels({3}); })) _exit(3);
-        channels.OpenOutput(3, "OUT.DIR");
-        channels.WriteLine(3, "b");
-        host.RefuseNextWrite(Refusal::kInterrupted);
+        if (!terminates([&] { channels.CloseChannels({3}); })) _exit(4);
         const std::optional<Failure> closing = channels.CloseAll();
-        if (!closing || closing->code() != FailureCode::kPathFileAccessError) _exit(4);
-        _exit(host.openFiles() == 0 ? 0 : 5);
+        if (closing || host.FileBytes("C:\\LAST.DIR") != "b\r\n") _exit(5);
+        _exit(host.openFiles() == 0 ? 0 : 6);
       },
       testing::ExitedWithCode(0), "");
 }

@@ -36,6 +36,26 @@ void EndWaitOnTermination(int opened = -1) {
   Refuse(Refusal::kInterrupted);
 }
 
+// A wait of this layer, woken: the signals are acted on as at every wait of
+// the run (a stop stops, a resize repaints), and a termination, whenever it
+// comes, is left to the caller's own rule for it.
+void ActOnSignalsInWait() {
+  try {
+    ActOnSignals();
+  } catch (const Terminated&) {
+    // Still recorded: the caller ends its wait by it.
+  }
+}
+
+// Waits beside the signals, acting on them; then a termination refuses the
+// call (closing `opened`). Whether `fd` is ready.
+bool WaitActingOnSignals(int fd, short events, int timeoutMs, int opened = -1) {
+  const Woken woken = WaitBesideSignals(fd, events, timeoutMs);
+  if (woken.signalled) ActOnSignalsInWait();
+  EndWaitOnTermination(opened);
+  return woken.ready;
+}
+
 // Reads of one size in a row after which a regular file is read ahead: a
 // file as short as that is read by the caller alone.
 constexpr int kReadsBeforeReadingAhead = 16;
@@ -101,7 +121,10 @@ class PosixFile : public HostFile {
       if (!full && error != EINTR) RefuseError(error);
       const int left = TerminationTimeLeftMs();
       if (left == 0) Refuse(Refusal::kInterrupted);
-      if (full) WaitBesideSignals(fd_, POLLOUT, left);
+      // After a termination the block may still go, until the deadline.
+      if (full && WaitBesideSignals(fd_, POLLOUT, left).signalled && left < 0) {
+        ActOnSignalsInWait();
+      }
     }
   }
 
@@ -120,9 +143,10 @@ class PosixFile : public HostFile {
       const ssize_t got = ::read(fd_, buffer, size);
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno == EINTR) {
+        ActOnSignalsInWait();
         EndWaitOnTermination();
       } else if (waits_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        WaitBesideSignals(fd_, POLLIN, -1);
+        WaitActingOnSignals(fd_, POLLIN, -1);
       } else {
         RefuseErrno();
       }
@@ -226,9 +250,8 @@ void LockFile(int fd, bool exclusive) {
 // first bytes, or gone again), as any reader of a FIFO does. A termination
 // signal ends the wait. Closes `fd` when it refuses.
 void AwaitWriter(int fd) {
-  for (;;) {
-    EndWaitOnTermination(fd);
-    if (WaitBesideSignals(fd, POLLIN, -1).ready) return;
+  EndWaitOnTermination(fd);
+  while (!WaitActingOnSignals(fd, POLLIN, -1, fd)) {
   }
 }
 
@@ -249,7 +272,7 @@ int AwaitReader(const std::string& path) {
       return fd;
     }
     if (errno == ENXIO) {
-      WaitBesideSignals(-1, 0, kReaderLookMs);
+      WaitActingOnSignals(-1, 0, kReaderLookMs);
     } else if (errno != EINTR) {
       RefuseErrno();
     }

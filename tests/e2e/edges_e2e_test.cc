@@ -177,8 +177,9 @@ TEST_F(EdgesE2eTest, SignalEndsAWriteThatWaits) {
 }
 
 // An index that is a pipe no writer has opened yet waits for one, and then
-// converts what it sends. A signal that wakes the wait (here the window's
-// resize) is no writer.
+// converts what it sends. A signal that wakes the wait is no writer: a
+// window made too small shows its notice within half a second, as at a
+// question, and the screen comes back whole when it is widened again.
 TEST_F(EdgesE2eTest, PipeWithNoWriterYetIsWaitedFor) {
   StallingWriter writer(cd() / "00_INDEX.TXT");
   ASSERT_TRUE(writer.ok());
@@ -187,12 +188,18 @@ TEST_F(EdgesE2eTest, PipeWithNoWriterYetIsWaitedFor) {
   ASSERT_TRUE(session.WaitForText(9, "Line: 0")) << session.ScreenText();
   ASSERT_TRUE(session.WaitForScreen([&] { return session.child().WaitsWithoutTimeLimit(); }))
       << session.ScreenText();
-  const long switches = session.child().ContextSwitches();
-  session.Resize(25, 81);
-  // Woken, the run goes back to its wait.
+  const Clock::time_point resized = Clock::now();
+  session.Resize(20, 60);
+  ASSERT_TRUE(session.WaitForText(20, "tolvan needs a window of at least 80x24"))
+      << session.ScreenText();
+  EXPECT_LT(Clock::now() - resized, milliseconds(500));
+  session.Resize(25, 80);
   ASSERT_TRUE(session.WaitForScreen([&] {
-    return session.child().ContextSwitches() > switches && session.child().WaitsWithoutTimeLimit();
+    return session.RowText(20).empty() && session.RowText(9) == "           Line: 0";
   })) << session.ScreenText();
+  // Woken, the run goes back to its wait.
+  ASSERT_TRUE(session.WaitForScreen([&] { return session.child().WaitsWithoutTimeLimit(); }))
+      << session.ScreenText();
   EXPECT_FALSE(session.AnyRowHas("Finished")) << session.ScreenText();
 
   writer.Send(SampleIndex());

@@ -14,7 +14,6 @@
 #include <utmp.h>
 #include <vterm.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -403,6 +402,15 @@ bool PtySession::WaitForScreen(const std::function<bool()>& predicate,
   }
 }
 
+bool PtySession::WaitUnread(const std::function<bool()>& predicate, int timeoutMs) {
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (predicate()) return true;
+    if (RemainingMs(deadline) == 0) return false;
+    usleep(2000);
+  }
+}
+
 bool PtySession::WaitForInputWait(int timeoutMs) {
   return WaitForScreen(
       [&] { return WatchedProcess(ForegroundGroup()).WaitsWithoutTimeLimit(); }, timeoutMs);
@@ -621,17 +629,6 @@ long WatchedProcess::ProcessorTimeMs() const {
   const std::vector<std::string> fields = StatFields();
   if (fields.size() < 13) return -1;
   return (std::stol(fields[11]) + std::stol(fields[12])) * 1000 / sysconf(_SC_CLK_TCK);
-}
-
-long WatchedProcess::ContextSwitches() const {
-  std::istringstream status(ProcFile("status"));
-  long switches = -1;
-  for (std::string line; std::getline(status, line);) {
-    for (const char* name : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
-      if (line.rfind(name, 0) == 0) switches = std::max(switches, 0L) + std::stol(line.substr(std::strlen(name)));
-    }
-  }
-  return switches;
 }
 
 bool WatchedProcess::Signal(int signal) const {

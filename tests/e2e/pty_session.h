@@ -102,10 +102,6 @@ class WatchedProcess {
   /// Whether it is blocked in a poll, with or without a time limit: it
   /// sleeps until a descriptor, a signal or its clock wakes it.
   bool WaitsInAPoll() const;
-  /// How many times it has given up a processor (its voluntary and forced
-  /// context switches): a stopped process that grows it has run since.
-  /// -1 once it has ended.
-  long ContextSwitches() const;
   /// Sends it `signal`; false once it has ended.
   bool Signal(int signal) const;
   /// The bytes of its file `name` under /proc ("status", "stat" ...); ""
@@ -157,6 +153,10 @@ class PtySession {
   /// input with no time limit, as at a key wait past any pause, or the time
   /// is up.
   bool WaitForInputWait(int timeoutMs = kTimeoutMs);
+  /// Waits until the predicate holds or the time is up without reading the
+  /// child's output, as a terminal that is slow to answer would: the
+  /// emulator's replies wait too.
+  bool WaitUnread(const std::function<bool()>& predicate, int timeoutMs = kTimeoutMs);
   /// Reads output until none has come for `quietMs` (or `timeoutMs` passed).
   void WaitForQuiet(int quietMs = 150, int timeoutMs = kTimeoutMs);
 

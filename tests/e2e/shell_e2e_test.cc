@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <functional>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -90,6 +92,22 @@ class ShellE2eTest : public ::testing::Test {
     ASSERT_TRUE(done) << command << "\n" << session_->ScreenText();
   }
 
+  // Runs `jobs` until the shell tells its job is in `state` ("Stopped",
+  // "Running"): the shell's own view, which decides what its `kill %1`
+  // sends (a SIGCONT after the signal only to a job it knows is stopped).
+  // After `bg` it tells a job running until it has seen it stop again.
+  // True once told; the last telling is in the file "jobs".
+  bool WaitForShellToTell(const std::string& state) {
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(PtySession::kTimeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+      std::filesystem::remove(folder_ + "/told");
+      RunInShell("jobs > jobs", "told");
+      if (FileBytes(folder_ + "/jobs").find(state) != std::string::npos) return true;
+    }
+    return false;
+  }
+
   // The shell prompts again on a row below `row`: the program has ended.
   bool WaitForPromptBelow(int row) {
     return session_->WaitForScreen([&] {
@@ -140,6 +158,12 @@ class ShellE2eTest : public ::testing::Test {
     });
   }
 
+  // The terminal's foreground job is a sleep, asleep.
+  bool WaitsInSleep() {
+    const WatchedProcess job(session_->ForegroundGroup());
+    return job.ProcFile("comm") == "sleep\n" && job.State() == 'S';
+  }
+
   // Reads the screen until `process` is in `state` ('T': stopped).
   bool WaitForState(const WatchedProcess& process, char state) {
     return session_->WaitForScreen([&] { return process.State() == state; });
@@ -178,13 +202,11 @@ TEST_F(ShellE2eTest, StoppedAndContinuedUnderAShell) {
       EXPECT_TRUE(session_->Cursor().visible);
     }
     if (c.backgroundFirst) {
-      // Continued in the background, it runs and stops itself again.
-      ASSERT_TRUE(WaitForState(program, 'T'));
-      const long switches = program.ContextSwitches();
+      // Continued in the background, it stops itself again to wait for the
+      // foreground.
+      ASSERT_TRUE(WaitForShellToTell("Stopped")) << FileBytes(folder_ + "/jobs");
       session_->Send("bg\r");
-      ASSERT_TRUE(session_->WaitForScreen([&] {
-        return program.ContextSwitches() > switches && program.State() == 'T';
-      })) << session_->ScreenText();
+      ASSERT_TRUE(WaitForShellToTell("Stopped")) << FileBytes(folder_ + "/jobs");
       RunInShell("stty -a > during", "m3");
       EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
     }
@@ -231,6 +253,149 @@ TEST_F(ShellE2eTest, CtrlZSuspendsTheRunAndFgCarriesOn) {
   ExpectShellAsBefore(10, "m3");
 }
 
+// Ctrl-Z while the run waits in the file layer (the index a FIFO that no
+// writer has opened yet) stops it as at a question: the terminal put back
+// and the job stopped within half a second; `fg` takes the terminal again
+// and repaints; the writer comes and the import file is whole.
+TEST_F(ShellE2eTest, CtrlZStopsTheWaitForTheIndexsWriter) {
+  const std::string cd = folder_ + "/cd";
+  std::filesystem::create_directory(cd);
+  const std::string index = cd + "/00_Index.txt";
+  ASSERT_EQ(mkfifo(index.c_str(), 0600), 0);
+  ASSERT_TRUE(StartShell()) << session_->ScreenText();
+  RunInShell("stty -a > before", "m1");
+  session_->Send("TOLVAN_DRIVE_F=" + cd + " " + kProgram + "\r");
+  ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
+  session_->Send(std::string(12, '\r'));
+  ASSERT_TRUE(session_->WaitForText(9, "Line: 0")) << session_->ScreenText();
+  const WatchedProcess program(session_->ForegroundGroup());
+  ASSERT_TRUE(session_->WaitForScreen([&] { return program.WaitsWithoutTimeLimit(); }))
+      << session_->ScreenText();
+
+  const auto typed = std::chrono::steady_clock::now();
+  session_->Send("\x1a");
+  ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
+  EXPECT_LT(std::chrono::steady_clock::now() - typed, std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
+  RunInShell("stty -a > during", "m2");
+  EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
+
+  session_->WipeScreen();
+  session_->Send("fg\r");
+  ASSERT_TRUE(session_->WaitForScreen([&] {
+    return session_->CellGlyph(1, 1) == U'\u2592' && session_->RowText(9) == "           Line: 0";
+  })) << "repainted\n" << session_->ScreenText();
+  std::thread writer([&] { std::ofstream(index, std::ios::binary) << FileBytes(kSampleIndex); });
+  const bool reported = session_->WaitForText(22, kPause);
+  writer.join();
+  ASSERT_TRUE(reported) << session_->ScreenText();
+  session_->Send("\r");
+  ExpectShellAsBefore(7, "m3");  // the end sequence leaves the cursor on row 8
+  EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
+}
+
+// A job stopped at a question and then killed (`kill %1`: the shell sends
+// SIGTERM, then SIGCONT) ends by the signal without a byte to the terminal
+// the shell has taken back: no restore sequence, no cursor move beyond
+// what killing a stopped sleep gives. The same after `bg`, where the run
+// waits stopped for the foreground.
+TEST_F(ShellE2eTest, KillOfAStoppedRunLeavesTheShellsTerminalAlone) {
+  // What reaches the terminal from `kill %1` to the shell's next prompt,
+  // with `command` stopped by Ctrl-Z at `ready` (and sent on with `bg`).
+  const auto afterKill = [&](const std::string& command,
+                             const std::function<bool()>& ready, bool background) {
+    session_ = std::make_unique<PtySession>();
+    std::string bytes;
+    EXPECT_TRUE(StartShell()) << session_->ScreenText();
+    session_->Send(command + "\r");
+    if (!session_->WaitForScreen(ready)) {
+      ADD_FAILURE() << session_->ScreenText();
+      return bytes;
+    }
+    const WatchedProcess job(session_->ForegroundGroup());
+    session_->Send("\x1a");
+    EXPECT_TRUE(WaitForState(job, 'T')) << session_->ScreenText();
+    EXPECT_TRUE(WaitForShellToTell("Stopped")) << FileBytes(folder_ + "/jobs");
+    if (background) {
+      session_->Send("bg\r");
+      // The run stops itself again to wait for the foreground; a sleep
+      // sleeps on.
+      const bool sleeps = command.starts_with("sleep");
+      EXPECT_TRUE(WaitForShellToTell(sleeps ? "Running" : "Stopped"))
+          << FileBytes(folder_ + "/jobs");
+    }
+    // The shell waits at its prompt, every change of its job told.
+    const std::size_t cleared = session_->RawOutput().size();
+    session_->Send("clear\r");
+    EXPECT_TRUE(session_->WaitForScreen([&] {
+      if (session_->RawOutput().find("\x1b[2J", cleared) == std::string::npos) return false;
+      int last = 25;
+      while (last > 1 && session_->RowText(last).empty()) --last;
+      return session_->RowText(last) == kPrompt && session_->Cursor().row == last;
+    })) << session_->ScreenText();
+    const std::size_t mark = session_->RawOutput().size();
+    session_->Send("kill %1\r");
+    EXPECT_TRUE(session_->WaitForScreen([&] { return job.Ended(); })) << session_->ScreenText();
+    session_->Send("\r");  // the shell tells how its job ended, then prompts
+    EXPECT_TRUE(WaitForAnyRow("Terminated")) << session_->ScreenText();
+    EXPECT_TRUE(WaitForPromptBelow(3)) << session_->ScreenText();
+    return session_->RawOutput().substr(mark);
+  };
+  const auto cursorMoves = [](const std::string& bytes) {
+    static const std::regex kMove("\x1b\\[[0-9;]*[HfABCDEFGd]");
+    return std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), kMove),
+                         std::sregex_iterator());
+  };
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "sent on with bg" : "stopped at a question");
+    const std::string sleeping = afterKill(
+        "sleep 60", [&] { return WaitsInSleep(); }, background);
+    const std::string run = afterKill(
+        kProgram,
+        [&] {
+          return session_->RowText(19) == kPause && session_->Cursor().row == 19 &&
+                 WatchedProcess(session_->ForegroundGroup()).WaitsWithoutTimeLimit();
+        },
+        background);
+    for (const char* sequence : {"\x1b" "7", "\x1b[r", "\x1b[?25h", "\x1b>", "\x1b[0m"}) {
+      EXPECT_EQ(run.find(sequence), std::string::npos) << testing::PrintToString(run);
+    }
+    EXPECT_EQ(cursorMoves(run), cursorMoves(sleeping))
+        << testing::PrintToString(run) << "\n" << testing::PrintToString(sleeping);
+  }
+}
+
+// Ctrl-Z while the run waits for the terminal's replies to its start-up
+// queries is taken once they are in: they never reach the shell's command
+// line, and `fg` carries on.
+TEST_F(ShellE2eTest, StopDuringTheStartUpQueriesWaitsForTheReplies) {
+  ASSERT_TRUE(StartShell()) << session_->ScreenText();
+  RunInShell("stty -a > before", "m1");
+  session_->Send(std::string(kProgram) + "\r");
+  // The queries are sent, and the terminal has not read them yet.
+  ASSERT_TRUE(session_->WaitUnread([&] {
+    const WatchedProcess program(session_->ForegroundGroup());
+    return program.ProcFile("comm") == "tolvan\n" && program.WaitsInAPoll() &&
+           !program.WaitsWithoutTimeLimit();
+  })) << session_->ScreenText();
+  const WatchedProcess program(session_->ForegroundGroup());
+  session_->Send("\x1a");
+  ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
+  ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
+  session_->Send("echo typed=\r");
+  ASSERT_TRUE(WaitForAnyRow("typed=")) << session_->ScreenText();
+  EXPECT_TRUE(WaitForAnyRow(std::string(kPrompt) + " echo typed=")) << session_->ScreenText();
+  RunInShell("stty -a > during", "m2");
+  EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
+
+  session_->Send("fg\r");
+  ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
+  session_->Send("\r");
+  ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
+  BreakOut();
+  ExpectShellAsBefore(9, "m3");
+}
+
 // With the answers on a pipe that never ends, the terminal's signal keys
 // are the shell's: Ctrl-Z typed stops the run, `fg` brings it back whole,
 // Ctrl-\ typed quits it (131); the shell's modes are the same afterwards.
@@ -264,9 +429,7 @@ TEST_F(ShellE2eTest, StartedInTheBackgroundWaitsForTheForeground) {
   const WatchedProcess program = ProcessIn("pid");
   ASSERT_TRUE(program.valid());
   ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
-  RunInShell("jobs > jobs", "m2");
-  EXPECT_NE(FileBytes(folder_ + "/jobs").find("Stopped"), std::string::npos)
-      << FileBytes(folder_ + "/jobs");
+  EXPECT_TRUE(WaitForShellToTell("Stopped")) << FileBytes(folder_ + "/jobs");
   EXPECT_FALSE(AnyRowHas("Press <Return>")) << session_->ScreenText();
   RunInShell("stty -a > during", "m3");
   EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
@@ -401,9 +564,7 @@ TEST_F(ShellE2eTest, KillOfAJobWaitingForTheTerminalEndsIt) {
   const WatchedProcess program = ProcessIn("pid");
   ASSERT_TRUE(program.valid());
   ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
-  RunInShell("jobs > jobs", "m2");
-  ASSERT_NE(FileBytes(folder_ + "/jobs").find("Stopped"), std::string::npos)
-      << FileBytes(folder_ + "/jobs");
+  ASSERT_TRUE(WaitForShellToTell("Stopped")) << FileBytes(folder_ + "/jobs");
   RunInShell("kill %1", "m3");
   const auto killed = std::chrono::steady_clock::now();
   EXPECT_TRUE(session_->WaitForScreen([&] { return program.Ended(); }));
