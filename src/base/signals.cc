@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "base/exit_status.h"
@@ -221,14 +222,14 @@ void StopProcess() {
 }
 
 namespace {
+
 SignalActions* signalActions = nullptr;
-}  // namespace
+// A repaint owed by a check (CheckSignals) to the next wait.
+bool repaintOwed = false;
 
-void HandSignalActions(SignalActions* actions) { signalActions = actions; }
-
-void ActOnSignals() {
-  CheckTermination();
-  bool repaint = ResizedSinceAsked();
+// The stop and the continue, as every wait and check takes them; whether
+// the screen must be drawn anew.
+bool TakeStopAndContinue() {
   bool continued = false;
   if (StopRequestedSinceAsked()) {
     if (signalActions != nullptr) signalActions->PutTerminalBack();
@@ -247,9 +248,26 @@ void ActOnSignals() {
     // A stop request while the process was stopped, or waited for its
     // foreground, is the continue's: dropped.
     StopRequestedSinceAsked();
-    repaint = true;
   }
+  return continued;
+}
+
+}  // namespace
+
+void HandSignalActions(SignalActions* actions) { signalActions = actions; }
+
+void ActOnSignals() {
+  CheckTermination();
+  bool repaint = ResizedSinceAsked();
+  if (TakeStopAndContinue()) repaint = true;
+  if (std::exchange(repaintOwed, false)) repaint = true;
   if (repaint && signalActions != nullptr) signalActions->Repaint();
+}
+
+void CheckSignals() {
+  CheckTermination();
+  if (ResizedSinceAsked()) repaintOwed = true;
+  if (TakeStopAndContinue()) repaintOwed = true;
 }
 
 void StopAtOnceFromNow() {

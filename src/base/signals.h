@@ -122,6 +122,13 @@ void HandSignalActions(SignalActions* actions);
 /// dropped: the continue carries on.
 void ActOnSignals();
 
+/// The owner's check, for a long loop that does not wait (one enormous
+/// line, a long conversion): a termination throws Terminated and a stop
+/// request is taken as ActOnSignals takes it, but no repaint happens here,
+/// where a change to the screen or the transcript may be under way: the
+/// repaint that a continue or a resize owes comes at the next wait.
+void CheckSignals();
+
 /// From now on a stop request stops the process at once, with the signal's
 /// default action, drawing nothing: for the way out, once the terminal is
 /// put back for good.

@@ -172,11 +172,7 @@ void AnsiTerminal::Beep() {
   out_ += kTone;
 }
 
-void AnsiTerminal::Flush() {
-  // A termination that cut the frame short ends the run here, before it
-  // goes on to anything else.
-  if (WriteOut().cutShort) CheckTermination();
-}
+void AnsiTerminal::Flush() { WriteOut(); }
 
 WriteResult AnsiTerminal::WriteOut() {
   if (closed_) {

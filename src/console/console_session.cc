@@ -88,7 +88,7 @@ ConsoleSession::ConsoleSession() {
     Transcript::Sink prompts;
     if (terminalFd_ >= 0 && !outputToTerminal) {
       // The prompts' failures are not the run's to report.
-      prompts = [this](std::string_view bytes) { WriteDuringRun(terminalFd_, bytes); };
+      prompts = [this](std::string_view bytes) { WriteFully(terminalFd_, bytes); };
     }
     transcript_ = std::make_unique<Transcript>(*screen_, TranscriptWriter(), glyphs, echoed,
                                                std::move(prompts));
@@ -152,7 +152,7 @@ Transcript::Sink ConsoleSession::TranscriptWriter() {
 
 void ConsoleSession::WriteTranscript(std::string_view bytes) {
   if (transcriptLost_) return;
-  const WriteResult result = WriteDuringRun(transcriptFd_, bytes);
+  const WriteResult result = WriteFully(transcriptFd_, bytes);
   if (result.error != 0) {
     // Said once; the run goes on to its end without the transcript. A
     // reader that has gone away knows.
@@ -163,17 +163,11 @@ void ConsoleSession::WriteTranscript(std::string_view bytes) {
   }
 }
 
-WriteResult ConsoleSession::WriteDuringRun(int fd, std::string_view bytes) {
-  const WriteResult result = WriteFully(fd, bytes);
-  if (result.cutShort && !ending_) CheckTermination();
-  return result;
-}
-
 void ConsoleSession::ToStandardError(std::string_view line) {
   if (holdStandardError_ && !restored_) {
     heldForStandardError_.append(line);
   } else {
-    WriteDuringRun(STDERR_FILENO, line);
+    WriteFully(STDERR_FILENO, line);
   }
 }
 

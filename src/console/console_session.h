@@ -102,9 +102,6 @@ class ConsoleSession : public KeySource, private InputWait, private SignalAction
   /// Writes the transcript out; a refused write is told on standard error
   /// (not when its reader has gone) and ends the transcript, not the run.
   void WriteTranscript(std::string_view bytes);
-  /// WriteFully, and a termination that cut it short ends the run here,
-  /// before the run goes on (not on the way out, which writes what it can).
-  WriteResult WriteDuringRun(int fd, std::string_view bytes);
   /// A line for standard error: at once, or once the terminal is put back
   /// when it is the terminal the full screen is drawn on.
   void ToStandardError(std::string_view line);

@@ -110,8 +110,9 @@ struct WriteResult {
 /// or terminal that stops reading holds up no more than its reader does.
 /// Once a termination is recorded it writes only what goes without waiting
 /// and gives up the rest, so a device that stops reading never holds up the
-/// end. A caller outside the way out ends the run on `cutShort`
-/// (CheckTermination).
+/// end. The termination stays recorded: the run ends at its next wait or
+/// check, never in the middle of the write's caller (a change to the screen
+/// or the transcript).
 WriteResult WriteFully(int fd, std::string_view bytes);
 
 /// Columns and rows of TerminalFd(); false when they cannot be read.

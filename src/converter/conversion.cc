@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
-#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -20,8 +19,6 @@ namespace tolvan {
 namespace {
 
 constexpr std::int64_t kTickInterval = 1024;
-// Blocks of the index read between ticks while a line is read.
-constexpr std::int64_t kBlocksPerTick = 64;
 constexpr int kLinesAfterPath = 3;
 constexpr std::string_view kPathMark = "PATH: \\";
 constexpr std::string_view kDescriptionMark = "#DESC: ";
@@ -52,11 +49,6 @@ class Conversion {
   }
 
   void Run() {
-    // A read that meets one enormous line still ticks, so that a signal is
-    // noticed in the middle of it.
-    ReadHookScope hook(channels_, [this] {
-      if (++blocksRead_ % kBlocksPerTick == 0) notice_.Tick();
-    });
     try {
       WriteHeader();
       while (Read()) Take();
@@ -70,27 +62,6 @@ class Conversion {
   }
 
  private:
-  // The index channel's read hook for the length of the conversion.
-  class ReadHookScope {
-   public:
-    ReadHookScope(Channels& channels, std::function<void()> hook)
-        : channels_(channels) {
-      if (channels_.IsOpen(kIndexChannel)) {
-        channels_.SetReadHook(kIndexChannel, std::move(hook));
-      }
-    }
-    ~ReadHookScope() {
-      if (channels_.IsOpen(kIndexChannel)) {
-        channels_.SetReadHook(kIndexChannel, {});
-      }
-    }
-    ReadHookScope(const ReadHookScope&) = delete;
-    ReadHookScope& operator=(const ReadHookScope&) = delete;
-
-   private:
-    Channels& channels_;
-  };
-
   // Raises 5 for a line that is taken whole but was cut by the file layer:
   // it is longer than any text can be.
   void CheckWhole() const {
@@ -253,7 +224,6 @@ class Conversion {
   // Lines skipped since the path line.
   int skipped_ = 0;
   InputLine line_{kBlankRunKept, kLineKept};
-  std::int64_t blocksRead_ = 0;
   std::string pathLine_;
   TextBuffer entryName_;
   // Always starts with "#DESC: ".

@@ -22,9 +22,9 @@ class ProgressNotice {
   virtual ~ProgressNotice() = default;
   /// At each path line, with the lines read so far, that path line included.
   virtual void NoticeProgress(std::int64_t linesRead) = 0;
-  /// Every 1024 lines read, and every 64 blocks read from the index (so
-  /// also within one enormous line): lets the caller flush its screen and
-  /// notice signals. May throw; the conversion leaves at once.
+  /// Every 1024 lines read: lets the caller flush its screen and act on the
+  /// signals between lines (within one enormous line the file layer checks
+  /// them itself). May throw; the conversion leaves at once.
   virtual void Tick() {}
   /// Once, when the end of the index is met, before the final write.
   virtual void NoticeEndOfIndex() {}

@@ -307,25 +307,6 @@ TEST(ConvertIndexMemoryTest, WhatATickThrowsEndsTheConversion) {
   EXPECT_EQ(run.counters.fileEntries, 1018);
 }
 
-TEST(ConvertIndexMemoryTest, TicksComeWithinOneEnormousLine) {
-  struct Stop {};
-  struct Notice : RecordingNotice {
-    void Tick() override {
-      if (++ticks == 3) throw Stop();
-    }
-    int ticks = 0;
-  } notice;
-  for (const char fill : {'x', '\0'}) {
-    SCOPED_TRACE(fill ? "bytes" : "NUL bytes");
-    notice.ticks = 0;
-    MemoryRun run;
-    EXPECT_THROW(run.Convert(std::string(1 << 20, fill), notice), Stop);
-    EXPECT_EQ(run.counters.linesRead, 0);
-    // 64 blocks per tick.
-    EXPECT_EQ(run.host.readSizes().size(), 3u * 64 - 1);
-  }
-}
-
 TEST(ConvertIndexMemoryTest, RefusedReadIsNotTakenForTheEnd) {
   MemoryRun run;
   run.host.RefuseNextRead(Refusal::kSharing);

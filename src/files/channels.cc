@@ -136,16 +136,11 @@ void Channels::Open(int channel, std::string_view name, bool forOutput) {
   }
 }
 
-void Channels::SetReadHook(int channel, std::function<void()> hook) {
-  Channel* c = Find(channel);
-  if (!c) Raise(FailureCode::kBadFileNameOrNumber);
-  c->readHook = std::move(hook);
-}
-
 std::size_t Channels::ReadBlock(Channel& c, std::size_t at) {
   c.position = 0;
   c.fill = 0;
-  if (c.readHook) c.readHook();
+  // However long the line, a termination ends the read and a stop is taken.
+  CheckSignals();
   try {
     return c.file->Read(c.buffer + at, kBlockSize);
   } catch (const HostRefusal& refusal) {

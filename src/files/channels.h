@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -152,13 +151,10 @@ class Channels {
   /// changes, `line` included, though the block its text viewed may have
   /// been read over, as after any later ReadLine), 70 or 75 (read refused;
   /// channel stays open, the bytes of the line gathered so far are lost), 14
-  /// (no storage for the line). Whatever the channel's read hook throws
-  /// leaves the same way as a refused read.
+  /// (no storage for the line). Before each block it reads, the signals'
+  /// owner checks the signals (CheckSignals): a termination leaves the same
+  /// way as a refused read, as Terminated.
   void ReadLine(int channel, InputLine& line);
-  /// Called before each block the channel reads from its file, so that a
-  /// long read can be given up; an empty hook removes it. Raises 52 for a
-  /// channel that is not open. Closing the channel drops the hook.
-  void SetReadHook(int channel, std::function<void()> hook);
   /// Writes the text and CR LF through the channel's 512-byte buffer; a full
   /// buffer is written at once. Raises 52, 54 (open for input), 61 (medium
   /// full: channel closed and released, the earlier blocks stay in the
@@ -198,7 +194,6 @@ class Channels {
     std::string name;
     // The host file opened, when the host could tell it.
     std::optional<FileIdentity> identity;
-    std::function<void()> readHook;
     // Output fills the first kBlockSize bytes. Input: the bytes read lie from
     // 0 to `fill`, which passes kBlockSize only after a carried line start.
     char buffer[line_marks::kBuffer];
@@ -250,8 +245,8 @@ class Channels {
   // nothing changed, where that does not apply; false also at end of file,
   // the start of the line moved.
   bool CarryLine(Channel& c);
-  // Reads the next block to `at`: the read hook, then the file's read.
-  // Whatever either throws leaves the buffer used up.
+  // Reads the next block to `at`: the signals checked, then the file's
+  // read. Whatever either throws leaves the buffer used up.
   std::size_t ReadBlock(Channel& c, std::size_t at);
   // Adds bytes of a line to line.storage within its bounds; `blankRun`
   // counts the blanks that end it once it is past line.blankRunKept.

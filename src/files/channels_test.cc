@@ -330,26 +330,6 @@ TEST_F(ChannelsTest, LongLinesKeepTheirBoundedPart) {
   }
 }
 
-TEST_F(ChannelsTest, ReadHookRunsBeforeEveryBlock) {
-  struct Stop {};
-  host_.PutFile("C:\\IN.TXT", Line(2000) + "\r\nB\r\n");
-  EXPECT_EQ(FailureNumber([&] { channels_.SetReadHook(2, [] {}); }), 52);
-  channels_.OpenInput(2, "C:\\IN.TXT");
-  int calls = 0;
-  channels_.SetReadHook(2, [&] {
-    if (++calls == 3) throw Stop();
-  });
-  EXPECT_THROW(Read(2), Stop);
-  EXPECT_EQ(host_.readSizes().size(), 2u);
-  // The line's first blocks are lost; reading goes on from the third.
-  EXPECT_EQ(Read(2), Line(2000 - 2 * 512));
-  EXPECT_EQ(Read(2), "B");
-  EXPECT_EQ(calls, 5);
-  channels_.SetReadHook(2, {});
-  EXPECT_EQ(FailureNumber([&] { Read(2); }), 62);
-  EXPECT_EQ(calls, 5);
-}
-
 TEST_F(ChannelsTest, RefusedOpens) {
   const struct {
     Refusal kind;
@@ -562,6 +542,29 @@ TEST(ChannelsEndTest, DestroyingTheTableWritesBufferedLines) {
   }
   EXPECT_EQ(host.FileBytes("C:\\OUT.DIR"), "last\r\n");
   EXPECT_EQ(host.openFiles(), 0);
+}
+
+// However long a line, the signals are checked before each block it reads:
+// after a termination no block is read, and the read ends as Terminated. In
+// a process of its own, since a termination stays recorded.
+TEST(ChannelsDeathTest, TerminationEndsALongLinesRead) {
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        MemoryHost host;
+        host.PutFile("C:\\IN.TXT", std::string(4000, 'x') + "\r\n");
+        Channels channels(host);
+        channels.OpenInput(2, "IN.TXT");
+        std::raise(SIGTERM);
+        InputLine line;
+        try {
+          channels.ReadLine(2, line);
+        } catch (const Terminated& terminated) {
+          _exit(terminated.signal == SIGTERM && host.readSizes().empty() ? 0 : 1);
+        }
+        _exit(2);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // A wait the host gave up for a termination signal ends the run where it

@@ -168,8 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   ChunkedHost host(bytes, sizes);
   Channels channels(host);
   channels.OpenInput(2, "C:\\IN");
-  int hookCalls = 0;
-  channels.SetReadHook(2, [&] { ++hookCalls; });
   InputLine line{kBlankRunKept, kLineKept};
   for (const std::string& whole : plain) {
     channels.ReadLine(2, line);
@@ -194,7 +192,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     atEnd = failure.number() == 62;
   }
   Check(atEnd);
-  Check(hookCalls == host.reads());
 
   // Without NUL bytes and within the bounds, the lines and their ends (CR,
   // or CR LF) give back the data up to the first 26.
