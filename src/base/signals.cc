@@ -264,6 +264,17 @@ void ActOnSignals() {
   if (repaint && signalActions != nullptr) signalActions->Repaint();
 }
 
+bool WaitActingOnSignals(int fd, short events, int timeoutMs) {
+  const long long deadline = timeoutMs < 0 ? 0 : MonotonicMs() + timeoutMs;
+  ActOnSignals();
+  for (;;) {
+    const Woken woken = WaitBesideSignals(fd, events, timeoutMs < 0 ? -1 : MsUntil(deadline));
+    if (woken.signalled) ActOnSignals();
+    if (woken.ready) return true;
+    if (timeoutMs >= 0 && MsUntil(deadline) == 0) return false;
+  }
+}
+
 void CheckSignals() {
   CheckTermination();
   if (ResizedSinceAsked()) repaintOwed = true;

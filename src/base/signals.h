@@ -122,6 +122,12 @@ void HandSignalActions(SignalActions* actions);
 /// dropped: the continue carries on.
 void ActOnSignals();
 
+/// The owner's wait, for every wait of every layer: until `fd` is ready for
+/// `events` (true) or `timeoutMs` has passed (false; -1 waits without
+/// limit), acting on the signals first and on each that wakes it
+/// (ActOnSignals; a termination throws Terminated). `fd` -1 is a pause.
+bool WaitActingOnSignals(int fd, short events, int timeoutMs);
+
 /// The owner's check, for a long loop that does not wait (one enormous
 /// line, a long conversion): a termination throws Terminated and a stop
 /// request is taken as ActOnSignals takes it, but no repaint happens here,

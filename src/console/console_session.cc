@@ -2,7 +2,6 @@
 // stops and resizes, and taking it down.
 #include "console/console_session.h"
 
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,8 +24,6 @@
 
 namespace tolvan {
 namespace {
-
-constexpr unsigned char kInterruptKey = 3;  // Ctrl-C
 
 // Standard output and standard error on one file: its failures show there
 // already.
@@ -101,8 +98,7 @@ ConsoleSession::ConsoleSession() {
   // Lines for standard error on the terminal of the full screen would land
   // among its cells: they wait until it is put back.
   holdStandardError_ = ansi_ != nullptr && isatty(STDERR_FILENO) == 1;
-  InputWait& wait = *this;
-  bytes_ = std::make_unique<DescriptorBytes>(STDIN_FILENO, wait, typed);
+  bytes_ = std::make_unique<DescriptorBytes>(STDIN_FILENO, typed);
   if (fullScreen && keysFromTerminal) {
     decoder_ = std::make_unique<TtyKeys>(*bytes_, utf8);
   } else {
@@ -116,32 +112,13 @@ ConsoleSession::ConsoleSession() {
 
 ConsoleSession::~ConsoleSession() { Restore(false); }
 
-bool ConsoleSession::WaitForInput(int fd, int timeoutMs) {
-  auto attend = [&] {
-    if (timeoutMs < 0) {
-      Service();
-    } else {
-      ServiceSignals();
-    }
-  };
-  const long long deadline = timeoutMs < 0 ? 0 : MonotonicMs() + timeoutMs;
-  attend();
-  for (;;) {
-    // The interrupt key given back is input of its own, already there.
-    if (std::exchange(keyGivenBack_, false)) return false;
-    const Woken woken = WaitBesideSignals(fd, POLLIN, timeoutMs < 0 ? -1 : MsUntil(deadline));
-    if (woken.signalled) attend();
-    if (std::exchange(keyGivenBack_, false)) return false;
-    if (woken.ready) return true;
-    // The time ran out, or ran out while the signals were acted on.
-    if (!woken.signalled || (timeoutMs >= 0 && MsUntil(deadline) == 0)) return false;
-  }
+Key ConsoleSession::ReadKey() {
+  // On the terminal before the key is waited for.
+  Service();
+  return decoder_->ReadKey();
 }
 
-void ConsoleSession::PauseFor(int ms) {
-  const long long deadline = MonotonicMs() + ms;
-  while (MsUntil(deadline) > 0) WaitForInput(-1, MsUntil(deadline));
-}
+void ConsoleSession::PauseFor(int ms) { WaitActingOnSignals(-1, 0, ms); }
 
 Transcript::Sink ConsoleSession::TranscriptWriter() {
   // A terminal (one that cannot address its cursor) gets a descriptor of
@@ -183,15 +160,7 @@ void ConsoleSession::Service() {
 }
 
 void ConsoleSession::ServiceSignals() {
-  if (ending_) return;
-  CheckTermination();
-  if (InterruptKeySinceAsked() && bytes_ != nullptr) {
-    // The terminal took Ctrl-C for its interrupt key: it is the break, among
-    // the keys as it was typed.
-    bytes_->GiveBack(kInterruptKey);
-    keyGivenBack_ = true;
-  }
-  ActOnSignals();
+  if (!ending_) ActOnSignals();
 }
 
 void ConsoleSession::Repaint() {

@@ -24,7 +24,7 @@ namespace tolvan {
 
 class AnsiTerminal;
 
-class ConsoleSession : public KeySource, private InputWait, private SignalActions {
+class ConsoleSession : public KeySource, private SignalActions {
  public:
   /// Opens the console; call it after CheckConsoleSize and
   /// InstallSignalHandlers, and make it the only one.
@@ -56,7 +56,8 @@ class ConsoleSession : public KeySource, private InputWait, private SignalAction
   /// comes as the break key.
   bool terminalLines() const { return terminalLines_; }
 
-  Key ReadKey() override { return decoder_->ReadKey(); }
+  /// The screen sent first (Service), then the next key.
+  Key ReadKey() override;
   bool KeyWaiting() override { return decoder_->KeyWaiting(); }
   void DiscardTypeAhead() override { decoder_->DiscardTypeAhead(); }
   /// The signals recorded since the last call acted on, then the screen
@@ -92,9 +93,6 @@ class ConsoleSession : public KeySource, private InputWait, private SignalAction
   [[noreturn]] void EndWithMessage(int status, std::string_view message);
 
  private:
-  /// The one wait: the screen flushed first when it waits without limit,
-  /// the signal wake-up pipe polled beside `fd`, and the signals acted on.
-  bool WaitForInput(int fd, int timeoutMs) override;
   void ServiceSignals();
   /// The transcript's sink: standard output, or a descriptor of its own on
   /// it when it is a terminal.
@@ -130,7 +128,6 @@ class ConsoleSession : public KeySource, private InputWait, private SignalAction
   bool failuresTold_ = false;  // NoteFailure writes to standard error
   bool bothTerminals_ = false;
   bool terminalLines_ = false;
-  bool keyGivenBack_ = false;  // a wait gave back the interrupt key
   bool ending_ = false;
   bool restored_ = false;
 };

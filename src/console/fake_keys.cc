@@ -1,9 +1,7 @@
 // The scripted key source of the tests.
 #include "console/fake_keys.h"
 
-#include <poll.h>
 
-#include <cerrno>
 
 namespace tolvan {
 
@@ -55,15 +53,6 @@ void FakeKeys::DiscardTypeAhead() {
 void FakeKeys::Service() {
   ++services_;
   if (onService) onService();
-}
-
-bool PollWait::WaitForInput(int fd, int timeoutMs) {
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    int ready = poll(&p, 1, timeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    return ready != 0;
-  }
 }
 
 std::size_t FakeKeys::keysLeft() const {

@@ -63,13 +63,6 @@ class FakeKeys : public KeySource {
   int services_ = 0;
 };
 
-/// The wait of a key source's bytes in a test: a plain poll, without the
-/// session's signals and screen.
-class PollWait : public InputWait {
- public:
-  bool WaitForInput(int fd, int timeoutMs) override;
-};
-
 }  // namespace tolvan
 
 #endif  // TOLVAN_CONSOLE_FAKE_KEYS_H_

@@ -1,6 +1,7 @@
 // Reading a descriptor for the key sources.
 #include "console/input_bytes.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,8 +18,34 @@ namespace tolvan {
 UnreadableInput::UnreadableInput(int error)
     : std::runtime_error(std::string("cannot read the answers: ") + std::strerror(error)) {}
 
-DescriptorBytes::DescriptorBytes(int fd, InputWait& wait, std::string typedAtStart)
-    : fd_(fd), wait_(wait), buffer_(typedAtStart.begin(), typedAtStart.end()) {}
+namespace {
+constexpr unsigned char kInterruptKey = 3;  // Ctrl-C
+}  // namespace
+
+DescriptorBytes::DescriptorBytes(int fd, std::string typedAtStart)
+    : fd_(fd), buffer_(typedAtStart.begin(), typedAtStart.end()) {}
+
+bool DescriptorBytes::TakeInterruptKey() {
+  if (!InterruptKeySinceAsked()) return false;
+  buffer_.push_back(kInterruptKey);
+  return true;
+}
+
+bool DescriptorBytes::WaitForBytes(int timeoutMs) {
+  const long long deadline = timeoutMs < 0 ? 0 : MonotonicMs() + timeoutMs;
+  ActOnSignals();
+  // Ctrl-C typed while nobody waited (during the conversion) is here first.
+  if (TakeInterruptKey()) return false;
+  for (;;) {
+    const Woken woken = WaitBesideSignals(fd_, POLLIN, timeoutMs < 0 ? -1 : MsUntil(deadline));
+    if (woken.signalled) {
+      ActOnSignals();
+      if (TakeInterruptKey()) return false;
+    }
+    if (woken.ready) return true;
+    if (!woken.signalled || (timeoutMs >= 0 && MsUntil(deadline) == 0)) return false;
+  }
+}
 
 std::optional<unsigned char> DescriptorBytes::PeekByte(std::size_t ahead, int timeoutMs) {
   while (buffer_.size() <= ahead) {
@@ -28,7 +55,7 @@ std::optional<unsigned char> DescriptorBytes::PeekByte(std::size_t ahead, int ti
     }
     // A wait without limit ends only with a byte: a read that found nothing
     // after all (another reader was quicker) waits again.
-    if (!wait_.WaitForInput(fd_, timeoutMs)) {
+    if (!WaitForBytes(timeoutMs)) {
       if (timeoutMs >= 0) return std::nullopt;
       continue;
     }
@@ -43,14 +70,15 @@ void DescriptorBytes::Consume(std::size_t count) {
 
 bool DescriptorBytes::Waiting() {
   if (!buffer_.empty() || ended_) return true;
-  if (wait_.WaitForInput(fd_, 0)) ReadReady();
+  if (WaitForBytes(0)) ReadReady();
   return !buffer_.empty() || ended_;
 }
 
 void DescriptorBytes::Discard() {
+  InterruptKeySinceAsked();
   buffer_.clear();
   if (isatty(fd_) == 1) tcflush(fd_, TCIFLUSH);
-  while (!ended_ && wait_.WaitForInput(fd_, 0)) {
+  while (!ended_ && WaitForBytes(0)) {
     ReadReady();
     buffer_.clear();
   }

@@ -1,6 +1,6 @@
 // The bytes of a descriptor (the terminal, or standard input that is not
-// one) as the key sources read them, every wait for them left to the owner
-// of waiting: the console session.
+// one) as the key sources read them, every wait for them the signals'
+// owner's.
 #ifndef TOLVAN_CONSOLE_INPUT_BYTES_H_
 #define TOLVAN_CONSOLE_INPUT_BYTES_H_
 
@@ -12,15 +12,6 @@
 
 namespace tolvan {
 
-/// The one wait for input of a run.
-class InputWait {
- public:
-  virtual ~InputWait() = default;
-  /// Returns once `fd` has input (true) or `timeoutMs` has passed with
-  /// nothing (false); < 0 waits without limit. May throw Terminated.
-  virtual bool WaitForInput(int fd, int timeoutMs) = 0;
-};
-
 /// Thrown where a read of the answers fails for a reason that is no end of
 /// them (standard input a folder): "cannot read the answers: " and the
 /// reason. It ends the run as a fault does.
@@ -31,19 +22,19 @@ class UnreadableInput : public std::runtime_error {
 
 class DescriptorBytes : public InputBytes {
  public:
-  /// Reads `fd`, taking `typedAtStart` (bytes read from it before) first;
-  /// `wait` is asked whenever a byte has to be waited for.
-  DescriptorBytes(int fd, InputWait& wait, std::string typedAtStart = "");
+  /// Reads `fd`, taking `typedAtStart` (bytes read from it before) first.
+  /// Each wait for a byte acts on the signals as every wait does
+  /// (ActOnSignals); the terminal's interrupt key, where the terminal turned
+  /// it into a signal (RecordInterruptKeys), comes back as its byte, after
+  /// the bytes that came before it.
+  explicit DescriptorBytes(int fd, std::string typedAtStart = "");
 
   std::optional<unsigned char> PeekByte(std::size_t ahead, int timeoutMs) override;
   void Consume(std::size_t count) override;
   bool Waiting() override;
-  /// A byte that the terminal turned into a signal (its interrupt key,
-  /// where its lines are read in its own mode), given back after the bytes
-  /// that came before it.
-  void GiveBack(unsigned char byte) { buffer_.push_back(byte); }
-  /// Drops the bytes read and not taken, the terminal's input queue, and
-  /// whatever a descriptor that is not a terminal has ready.
+  /// Drops the bytes read and not taken (an interrupt key recorded among
+  /// them), the terminal's input queue, and whatever a descriptor that is
+  /// not a terminal has ready.
   void Discard() override;
 
  private:
@@ -54,9 +45,13 @@ class DescriptorBytes : public InputBytes {
   void ReadReady();
   /// 62, unless a termination recorded meanwhile ends the run instead.
   [[noreturn]] void RaiseEnded();
+  /// Until `fd_` has input (true), or `timeoutMs` (-1: no limit) has
+  /// passed or the interrupt key has come back as a byte (false).
+  bool WaitForBytes(int timeoutMs);
+  /// Takes the interrupt key recorded as a signal as its byte.
+  bool TakeInterruptKey();
 
   int fd_;
-  InputWait& wait_;
   std::deque<unsigned char> buffer_;
   bool ended_ = false;
 };

@@ -34,8 +34,7 @@ struct PipedInput {
   const int fd;
   FakeTerminal terminal;
   Screen screen{terminal};
-  PollWait wait;
-  DescriptorBytes bytes{fd, wait};
+  DescriptorBytes bytes{fd};
   PipeKeys keys{bytes, true};
   AnswerInput answers{screen, keys, AnswerHooks{}};
 };
@@ -97,8 +96,7 @@ TEST(PipeKeysTest, Utf8CharactersAreTheirCodePageBytes) {
 TEST(PipeKeysTest, KeyWaitingSkipsTheLfOfCrLf) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  PollWait wait;
-  DescriptorBytes bytes(fds[0], wait);
+  DescriptorBytes bytes(fds[0]);
   PipeKeys keys(bytes, true);
   EXPECT_FALSE(keys.KeyWaiting());
   ASSERT_EQ(write(fds[1], "\r\n", 2), 2);

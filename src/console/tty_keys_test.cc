@@ -205,11 +205,10 @@ class TtyKeysTest : public ::testing::Test {
     ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   int fds_[2] = {-1, -1};
-  PollWait wait_;
 };
 
 TEST_F(TtyKeysTest, ReadsStartUpInputFirstThenTheDescriptor) {
-  DescriptorBytes bytes(fds_[0], wait_, "x");
+  DescriptorBytes bytes(fds_[0], "x");
   TtyKeys keys(bytes, true);
   Write("y\x1b[A\x1b");
   EXPECT_TRUE(keys.KeyWaiting());
@@ -221,7 +220,7 @@ TEST_F(TtyKeysTest, ReadsStartUpInputFirstThenTheDescriptor) {
 }
 
 TEST_F(TtyKeysTest, DiscardDropsEverythingTypedAhead) {
-  DescriptorBytes bytes(fds_[0], wait_, "p");
+  DescriptorBytes bytes(fds_[0], "p");
   TtyKeys keys(bytes, true);
   Write("abc");
   EXPECT_EQ(keys.ReadKey(), CharKey('p'));  // reads "abc" into the buffer too
@@ -233,7 +232,7 @@ TEST_F(TtyKeysTest, DiscardDropsEverythingTypedAhead) {
 }
 
 TEST_F(TtyKeysTest, EndOfInputRaises62) {
-  DescriptorBytes bytes(fds_[0], wait_);
+  DescriptorBytes bytes(fds_[0]);
   TtyKeys keys(bytes, true);
   close(fds_[1]);
   fds_[1] = -1;

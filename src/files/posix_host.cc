@@ -36,9 +36,9 @@ void EndWaitOnTermination(int opened = -1) {
   Refuse(Refusal::kInterrupted);
 }
 
-// A wait of this layer, woken: the signals are acted on as at every wait of
-// the run (a stop stops, a resize repaints), and a termination, whenever it
-// comes, is left to the caller's own rule for it.
+// A wait of this layer, woken during a termination's deadline: the other
+// signals are acted on as at every wait of the run, and the termination is
+// left to the caller's own rule for it.
 void ActOnSignalsInWait() {
   try {
     ActOnSignals();
@@ -47,13 +47,15 @@ void ActOnSignalsInWait() {
   }
 }
 
-// Waits beside the signals, acting on them; then a termination refuses the
-// call (closing `opened`). Whether `fd` is ready.
-bool WaitActingOnSignals(int fd, short events, int timeoutMs, int opened = -1) {
-  const Woken woken = WaitBesideSignals(fd, events, timeoutMs);
-  if (woken.signalled) ActOnSignalsInWait();
-  EndWaitOnTermination(opened);
-  return woken.ready;
+// The owner's wait (a stop stops, a resize repaints); a termination refuses
+// the call, closing `opened` first. Whether `fd` is ready.
+bool WaitOrRefuse(int fd, short events, int timeoutMs, int opened = -1) {
+  try {
+    return WaitActingOnSignals(fd, events, timeoutMs);
+  } catch (const Terminated&) {
+    EndWaitOnTermination(opened);
+    throw;
+  }
 }
 
 // Reads of one size in a row after which a regular file is read ahead: a
@@ -146,7 +148,7 @@ class PosixFile : public HostFile {
         ActOnSignalsInWait();
         EndWaitOnTermination();
       } else if (waits_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        WaitActingOnSignals(fd_, POLLIN, -1);
+        WaitOrRefuse(fd_, POLLIN, -1);
       } else {
         RefuseErrno();
       }
@@ -251,8 +253,7 @@ void LockFile(int fd, bool exclusive) {
 // signal ends the wait. Closes `fd` when it refuses.
 void AwaitWriter(int fd) {
   EndWaitOnTermination(fd);
-  while (!WaitActingOnSignals(fd, POLLIN, -1, fd)) {
-  }
+  WaitOrRefuse(fd, POLLIN, -1, fd);
 }
 
 // How often the open of a FIFO for writing looks again for a reader: the
@@ -272,7 +273,7 @@ int AwaitReader(const std::string& path) {
       return fd;
     }
     if (errno == ENXIO) {
-      WaitActingOnSignals(-1, 0, kReaderLookMs);
+      WaitOrRefuse(-1, 0, kReaderLookMs);
     } else if (errno != EINTR) {
       RefuseErrno();
     }
