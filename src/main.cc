@@ -66,7 +66,7 @@ int Run() {
   ConsoleSession& console = *session;
   Screen& screen = console.screen();
 
-  AnswerHooks hooks{console.bothTerminals()};
+  AnswerModes hooks{console.bothTerminals()};
   hooks.terminalLines = console.terminalLines();
   AnswerInput input(screen, console.keys(), hooks);
   ProgramParts parts{screen, input, channels};

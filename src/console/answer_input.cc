@@ -230,8 +230,8 @@ EditOutcome EditKey(LineEdit& edit, const Key& key) {
 
 }  // namespace
 
-AnswerInput::AnswerInput(Screen& screen, KeySource& keys, AnswerHooks hooks)
-    : screen_(screen), keys_(keys), hooks_(hooks) {}
+AnswerInput::AnswerInput(Screen& screen, KeySource& keys, AnswerModes hooks)
+    : screen_(screen), keys_(keys), modes_(hooks) {}
 
 std::string AnswerInput::AskAnswer(std::string_view prompt) {
   return Ask(prompt, true);
@@ -253,12 +253,12 @@ std::string AnswerInput::Ask(std::string_view prompt, bool question) {
   } hideOnExit{*this};
 
   for (;;) {
-    screen_.EchoText(prompt);
-    if (question) screen_.EchoText("? ");
+    screen_.WriteShown(prompt);
+    if (question) screen_.WriteShown("? ");
     std::string line = EditLine();
     if (auto answer = CleanAnswer(line)) return *std::move(answer);
     screen_.LineEnd();
-    screen_.EchoText("Redo from start");
+    screen_.WriteShown("Redo from start");
     screen_.LineEnd();
   }
 }
@@ -308,9 +308,9 @@ void AnswerInput::Break() {
   Place end = WritePlaceOf(edit_.line.size());
   screen_.PlaceCursor(end.row, end.column);
   keys_.DiscardTypeAhead();
-  if (hooks_.terminalLines) {
+  if (modes_.terminalLines) {
     screen_.LineEnd();
-    screen_.EchoText("*Break*");
+    screen_.WriteShown("*Break*");
   } else {
     screen_.WriteText("*Break*");
     screen_.EndAnswer(edit_.line + "*Break*", false);
@@ -320,8 +320,8 @@ void AnswerInput::Break() {
 }
 
 void AnswerInput::Pause() {
-  if (hooks_.pause) {
-    hooks_.pause();
+  if (modes_.pause) {
+    modes_.pause();
   } else {
     keys_.PauseFor(static_cast<int>(kPause.count()));
   }

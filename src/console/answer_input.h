@@ -15,7 +15,7 @@
 namespace tolvan {
 
 /// What the answer input needs to know of the process.
-struct AnswerHooks {
+struct AnswerModes {
   /// Standard input and output are both the terminal.
   bool bothTerminals = false;
   /// The half-second pause of the final wait; empty: a real one.
@@ -60,7 +60,7 @@ enum class EditOutcome {
 class AnswerInput {
  public:
   /// `screen` and `keys` must outlive the input.
-  AnswerInput(Screen& screen, KeySource& keys, AnswerHooks hooks);
+  AnswerInput(Screen& screen, KeySource& keys, AnswerModes hooks);
 
   /// Writes `prompt` at the cursor (no fit rule) and "? ", then edits one
   /// line and returns its cleaned answer; a line that cleans up to no
@@ -78,11 +78,11 @@ class AnswerInput {
   void DiscardTypeAhead();
   /// What a key wait does before it waits, without waiting (the screen
   /// sent, the terminal's signals acted on): long work calls it per frame.
-  void Service() { keys_.Service(); }
+  void SendScreen() { keys_.SendScreen(); }
   /// A break has ended an answer.
   bool brokeOff() const { return brokeOff_; }
   /// Standard input and output are both the terminal.
-  bool bothTerminals() const { return hooks_.bothTerminals; }
+  bool bothTerminals() const { return modes_.bothTerminals; }
   /// The half-second pause of the final wait (the hooks' own, if set), in
   /// which the keys that arrive are kept.
   void Pause();
@@ -127,7 +127,7 @@ class AnswerInput {
 
   Screen& screen_;
   KeySource& keys_;
-  AnswerHooks hooks_;
+  AnswerModes modes_;
 
   LineEdit edit_;
   std::string shown_;  // the line as last drawn

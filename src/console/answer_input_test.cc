@@ -20,7 +20,7 @@ constexpr Key kEnterKey = CharKey(13);
 
 class AnswerInputTest : public ::testing::Test {
  protected:
-  AnswerInput MakeInput() { return AnswerInput(screen_, keys_, hooks_); }
+  AnswerInput MakeInput() { return AnswerInput(screen_, keys_, modes_); }
 
   /// The cursor where the editor waits for its next key, and its shape.
   struct Wait {
@@ -51,7 +51,7 @@ class AnswerInputTest : public ::testing::Test {
   /// A terminal, screen, keyboard and editor of their own, for one case of
   /// a table.
   struct Editor {
-    explicit Editor(const AnswerHooks& hooks) : input(screen, keys, hooks) {}
+    explicit Editor(const AnswerModes& hooks) : input(screen, keys, hooks) {}
     FakeTerminal terminal;
     Screen screen{terminal};
     FakeKeys keys;
@@ -61,7 +61,7 @@ class AnswerInputTest : public ::testing::Test {
   FakeTerminal terminal_;
   Screen screen_{terminal_};
   FakeKeys keys_;
-  AnswerHooks hooks_;
+  AnswerModes modes_;
   std::vector<Wait> waits_;
 };
 
@@ -159,7 +159,7 @@ TEST_F(AnswerInputTest, EditingKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Editor e(hooks_);
+    Editor e(modes_);
     e.keys.Type(c.typed);
     for (const Key& key : c.keys) e.keys.Press(key);
     e.keys.Type(c.then).Press(kEnterKey);
@@ -174,7 +174,7 @@ TEST_F(AnswerInputTest, EditingKeys) {
 TEST_F(AnswerInputTest, RemovingToTheEndLeavesInsertMode) {
   for (Key removeToEnd : {CharKey(5), SpecialKey(KeyCode::kCtrlEnd)}) {
     SCOPED_TRACE(KeyCodeName(removeToEnd.code));
-    Editor e(hooks_);
+    Editor e(modes_);
     std::vector<CursorShape> shapes;
     e.keys.onWait = [&] { shapes.push_back(e.terminal.cursorShape); };
     e.keys.Type("abc").Press(SpecialKey(KeyCode::kLeft)).Press(SpecialKey(KeyCode::kIns));
@@ -222,7 +222,7 @@ TEST_F(AnswerInputTest, PromptFillingColumn80StartsTheLineOnTheNextRow) {
   };
   for (const Case& c : {Case{5, 6, 5, 7}, Case{24, 23, 22, 24}}) {
     SCOPED_TRACE("prompt on row " + std::to_string(c.row));
-    Editor e(hooks_);
+    Editor e(modes_);
     e.terminal.Scribble('.');
     e.keys.Type("ab").Press(kEnterKey);
     e.screen.MoveCursor(c.row, 1);
@@ -304,7 +304,7 @@ TEST_F(AnswerInputTest, LineEndingInColumn80) {
   };
   for (const Case& c : {Case{10, 11, 12, 0}, Case{24, 24, 24, 2}}) {
     SCOPED_TRACE("line on row " + std::to_string(c.row));
-    Editor e(hooks_);
+    Editor e(modes_);
     e.keys.onWait = [&] {
       EXPECT_TRUE(e.terminal.cursorVisible);
       EXPECT_EQ(e.terminal.cursorRow, c.waitRow);
@@ -399,7 +399,7 @@ TEST_F(AnswerInputTest, LengthLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Editor e(hooks_);
+    Editor e(modes_);
     c.script(e.keys);
     e.keys.Press(kEnterKey);
     EXPECT_EQ(e.input.AskAnswerPlain(""), c.answer);

@@ -114,7 +114,7 @@ ConsoleSession::~ConsoleSession() { Restore(false); }
 
 Key ConsoleSession::ReadKey() {
   // On the terminal before the key is waited for.
-  Service();
+  SendScreen();
   return decoder_->ReadKey();
 }
 
@@ -153,14 +153,10 @@ void ConsoleSession::NoteFailure(std::string_view text) {
   ToStandardError("tolvan: " + TextInGlyphs(text, glyphs_) + "\n");
 }
 
-void ConsoleSession::Service() {
-  ServiceSignals();
+void ConsoleSession::SendScreen() {
+  if (!ending_) ActOnSignals();
   if (ansi_ != nullptr && ansi_->RepaintWantedSinceAsked()) screen_->Repaint();
   screen_->Flush();
-}
-
-void ConsoleSession::ServiceSignals() {
-  if (!ending_) ActOnSignals();
 }
 
 void ConsoleSession::Repaint() {

@@ -56,16 +56,14 @@ class ConsoleSession : public KeySource, private SignalActions {
   /// comes as the break key.
   bool terminalLines() const { return terminalLines_; }
 
-  /// The screen sent first (Service), then the next key.
+  /// The screen sent first (SendScreen), then the next key.
   Key ReadKey() override;
   bool KeyWaiting() override { return decoder_->KeyWaiting(); }
   void DiscardTypeAhead() override { decoder_->DiscardTypeAhead(); }
-  /// The signals recorded since the last call acted on, then the screen
-  /// sent to the terminal: a termination throws Terminated; a stop request
-  /// puts the terminal back and stops; a continue waits for the foreground,
-  /// enters raw mode again, sends the keypad and cursor modes anew and
-  /// repaints; a resize repaints.
-  void Service() override;
+  /// The signals recorded since the last call acted on by their owner
+  /// (ActOnSignals, with this session's actions), then the screen sent to
+  /// the terminal.
+  void SendScreen() override;
   /// Waits `ms` beside the signals, acting on them as a wait for a key
   /// does; the keys that arrive meanwhile stay where they are.
   void PauseFor(int ms) override;
@@ -93,7 +91,6 @@ class ConsoleSession : public KeySource, private SignalActions {
   [[noreturn]] void EndWithMessage(int status, std::string_view message);
 
  private:
-  void ServiceSignals();
   /// The transcript's sink: standard output, or a descriptor of its own on
   /// it when it is a terminal.
   Transcript::Sink TranscriptWriter();

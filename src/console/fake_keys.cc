@@ -1,8 +1,6 @@
 // The scripted key source of the tests.
 #include "console/fake_keys.h"
 
-
-
 namespace tolvan {
 
 FakeKeys& FakeKeys::Type(std::string_view bytes) {
@@ -50,9 +48,9 @@ void FakeKeys::DiscardTypeAhead() {
   while (!script_.empty() && script_.front()) script_.pop_front();
 }
 
-void FakeKeys::Service() {
-  ++services_;
-  if (onService) onService();
+void FakeKeys::SendScreen() {
+  ++screensSent_;
+  if (onSendScreen) onSendScreen();
 }
 
 std::size_t FakeKeys::keysLeft() const {

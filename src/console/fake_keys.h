@@ -39,20 +39,20 @@ class FakeKeys : public KeySource {
   bool KeyWaiting() override;
   /// Drops the keys up to the next pause.
   void DiscardTypeAhead() override;
-  /// Counts the calls; runs `onService` when it is set.
-  void Service() override;
+  /// Counts the calls; runs `onSendScreen` when it is set.
+  void SendScreen() override;
 
   /// Called each time ReadKey passes a pause, before it returns the key:
   /// lets a test look at the screen while the editor waits.
   std::function<void()> onWait;
-  /// Called at each Service (a test can throw Terminated from it).
-  std::function<void()> onService;
+  /// Called at each SendScreen (a test can throw Terminated from it).
+  std::function<void()> onSendScreen;
 
   int reads() const { return reads_; }
   /// How many ReadKey calls had to pass a pause (had to wait).
   int waits() const { return waits_; }
   int discards() const { return discards_; }
-  int services() const { return services_; }
+  int screensSent() const { return screensSent_; }
   std::size_t keysLeft() const;
 
  private:
@@ -60,7 +60,7 @@ class FakeKeys : public KeySource {
   int reads_ = 0;
   int waits_ = 0;
   int discards_ = 0;
-  int services_ = 0;
+  int screensSent_ = 0;
 };
 
 }  // namespace tolvan

@@ -76,7 +76,7 @@ class KeySource {
   /// screen sent to the terminal and what happened to the terminal meanwhile
   /// (a stop, a continue, a resize, a termination) acted on. Long work with
   /// no key awaited calls it once per frame.
-  virtual void Service() {}
+  virtual void SendScreen() {}
 
   /// A pause of `ms` milliseconds in which the keys that arrive are kept
   /// and what happens to the terminal is acted on as at a wait for a key.

@@ -36,7 +36,7 @@ struct PipedInput {
   Screen screen{terminal};
   DescriptorBytes bytes{fd};
   PipeKeys keys{bytes, true};
-  AnswerInput answers{screen, keys, AnswerHooks{}};
+  AnswerInput answers{screen, keys, AnswerModes{}};
 };
 
 /// The answers standard input holding `input` gives, up to the failure at

@@ -111,8 +111,6 @@ void Screen::LineEnd() {
   terminal_.SetCursor(row_, column_);
 }
 
-void Screen::EchoText(std::string_view text) { WriteShown(text); }
-
 void Screen::BeginAnswer() { follower_->AnswerBegins(); }
 
 void Screen::EndAnswer(std::string_view text, bool lineEnd) {

@@ -94,11 +94,10 @@ class Screen {
   /// One line end (column 1; next row, or scroll rows 1 to 24 on row 24/25),
   /// the same for every family of text.
   void LineEnd();
-  /// The writing step and the line end of text the answer input shows as
-  /// part of the run (its prompts, "Redo from start"): the follower is told
-  /// of it as of the seven operations' text. The editor's own redraws use
-  /// WriteText and LineEnd, which it is not.
-  void EchoText(std::string_view text);
+  /// The writing step of text the run shows (the seven operations' text,
+  /// the answer input's prompts, "Redo from start"): the follower is told of
+  /// it. The editor's own redraws use WriteText, which it is not.
+  void WriteShown(std::string_view text);
   /// An answer is awaited at the cursor (the follower opens its line).
   void BeginAnswer();
   /// The answer's text as it ends (after a break: with "*Break*", and no
@@ -148,7 +147,6 @@ class Screen {
   void NewLine(Break reason = Break::kLineEnd);
   /// The writing step; `shown`: text the run shows, told to the follower.
   void Write(std::string_view text, bool shown);
-  void WriteShown(std::string_view text);
   void Fit(std::size_t length);
   void HideForWriting();
 

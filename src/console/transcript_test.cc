@@ -32,7 +32,7 @@ struct Logged {
   Screen screen{terminal};
   Transcript transcript;
   FakeKeys keys;
-  AnswerInput input{screen, keys, AnswerHooks{}};
+  AnswerInput input{screen, keys, AnswerModes{}};
 };
 
 // The title rows, drawn over one another with cursor moves, go out as the

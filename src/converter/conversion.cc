@@ -51,7 +51,7 @@ class Conversion {
   void Run() {
     try {
       WriteHeader();
-      while (Read()) Take();
+      while (Read()) ConvertLine();
       notice_.NoticeEndOfIndex();
       WritePending();
     } catch (const std::bad_alloc&) {
@@ -68,7 +68,7 @@ class Conversion {
     if (line_.cut) Raise(FailureCode::kIllegalFunctionCall);
   }
   // The text of a line that is taken whole.
-  std::string_view Whole() const {
+  std::string_view UncutText() const {
     CheckWhole();
     return line_.text;
   }
@@ -89,7 +89,7 @@ class Conversion {
   // Takes the line just read as where the index stands tells: the lines
   // before a path line are skipped, then the path line and the three after
   // it, then the lines of the section up to its "--" line.
-  void Take() {
+  void ConvertLine() {
     if (state_ == State::kSection) {
       TakeSectionLine();
     } else if (state_ == State::kSeekingPath) {
@@ -124,7 +124,7 @@ class Conversion {
   // The path line: from the backslash on, less one trailing separator.
   void TakePathLine() {
     std::string_view path =
-        TrimBlanksView(Whole()).substr(kPathMark.size() - 1);
+        TrimBlanksView(UncutText()).substr(kPathMark.size() - 1);
     if (path.ends_with('\\') || path.ends_with('/')) path.remove_suffix(1);
     char digits[24];
     const char* digitsEnd =
@@ -168,7 +168,7 @@ class Conversion {
         trimmed.substr(0, static_cast<std::size_t>(*nameLength_)));
     // Back to its "#DESC: ", which it always starts with.
     entryDescription_.Shorten(kDescriptionMark.size());
-    const std::string_view line = Whole();
+    const std::string_view line = UncutText();
     const std::string_view description =
         TrimBlanksView(line.substr(std::min(line.size(), descriptionStart_)));
     if (!description.empty() && description[0] >= '0' &&

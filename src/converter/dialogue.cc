@@ -31,7 +31,7 @@ std::optional<double> ValueOf(const std::string& text) {
 }
 
 // How a non-empty answer becomes its setting.
-enum class Keep {
+enum class KeptAs {
   kAsReturned,
   kTrimmed,      // trimmed at both ends
   kFirstLetter,  // upper-cased, trimmed at the right, then the left, first byte
@@ -60,7 +60,7 @@ struct Question {
   // The default; after the drive letter chosen when `afterDrive`.
   const char* defaultText;
   bool afterDrive;
-  Keep keep;
+  KeptAs keep;
   Check check;
   // The rejection message; nullptr: "Must be greater than " and the setting
   // compared with, then ".".
@@ -77,34 +77,34 @@ const char kColumnRange[] = "Input out of range (use 1 thru 80).";
 
 // The eleven questions in order, one row each from kBaseRow down.
 const Question kQuestions[] = {
-    {&Settings::driveLetter, "Enter CD-ROM drive letter? ", "F", false, Keep::kFirstLetter,
+    {&Settings::driveLetter, "Enter CD-ROM drive letter? ", "F", false, KeptAs::kFirstLetter,
      kLetter, "Not valid input."},
-    {&Settings::indexPath, "Input file? ", ":\\00_Index.txt", true, Keep::kTrimmed, kAlways,
+    {&Settings::indexPath, "Input file? ", ":\\00_Index.txt", true, KeptAs::kTrimmed, kAlways,
      ""},
     {&Settings::nameFirstColumn, "Enter column number which starts file name? ", "1", false,
-     Keep::kAsReturned, Range(1, 80), kColumnRange},
+     KeptAs::kAsReturned, Range(1, 80), kColumnRange},
     {&Settings::nameLastColumn, "Enter ending column number for file name? ", "12", false,
-     Keep::kAsReturned, Above(&Settings::nameFirstColumn, 12), "Input out of range."},
+     KeptAs::kAsReturned, Above(&Settings::nameFirstColumn, 12), "Input out of range."},
     {&Settings::sizeFirstColumn, "Enter starting column number of file size? ", "14", false,
-     Keep::kAsReturned, Range(1, 80), kColumnRange},
+     KeptAs::kAsReturned, Range(1, 80), kColumnRange},
     {&Settings::sizeLastColumn, "Enter ending column number for file size? ", "22", false,
-     Keep::kTrimmed, Above(&Settings::sizeFirstColumn, 9), "Input out of range."},
+     KeptAs::kTrimmed, Above(&Settings::sizeFirstColumn, 9), "Input out of range."},
     {&Settings::descriptionColumn, "Enter starting column number for description? ", "33",
-     false, Keep::kTrimmed, Above(&Settings::sizeLastColumn, 0), nullptr},
+     false, KeptAs::kTrimmed, Above(&Settings::sizeLastColumn, 0), nullptr},
     {&Settings::initPath, "Enter INIT path? ", "D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1", false,
-     Keep::kAsReturned, kAlways, ""},
-    {&Settings::filebaseNumber, "Enter filebase? ", "2", false, Keep::kAsReturned,
+     KeptAs::kAsReturned, kAlways, ""},
+    {&Settings::filebaseNumber, "Enter filebase? ", "2", false, KeptAs::kAsReturned,
      Range(1, 255), "Input out of range (use 1 thru 255)."},
     {&Settings::areaLetter, "Enter starting filebase area letter? ", "A", false,
-     Keep::kFirstLetter, kLetter, "Input out of range (use A thru Z)."},
-    {&Settings::outputPath, "Output file? ", ".DIR", true, Keep::kTrimmed, kAlways, ""},
+     KeptAs::kFirstLetter, kLetter, "Input out of range (use A thru Z)."},
+    {&Settings::outputPath, "Output file? ", ".DIR", true, KeptAs::kTrimmed, kAlways, ""},
 };
 
-std::string Kept(Keep keep, const std::string& answer) {
+std::string Kept(KeptAs keep, const std::string& answer) {
   switch (keep) {
-    case Keep::kAsReturned: return answer;
-    case Keep::kTrimmed: return TrimBlanks(answer);
-    case Keep::kFirstLetter: return LeftPart(TrimLeft(TrimRight(UpperCase(answer))), 1);
+    case KeptAs::kAsReturned: return answer;
+    case KeptAs::kTrimmed: return TrimBlanks(answer);
+    case KeptAs::kFirstLetter: return LeftPart(TrimLeft(TrimRight(UpperCase(answer))), 1);
   }
   return answer;
 }

@@ -72,12 +72,12 @@ class Run {
   // The run from the title screen to the end of its end sequence. Each phase
   // raises its failures; the dispatch takes those it handles, and the rest
   // reach the entry (RunConverter).
-  int Go() {
+  int RunToTheEnd() {
     asking_ = Asking::kTitle;
     ShowTitleScreen(screen_, input_);
     Next next = Next::kDialogue;
     while (next != Next::kExit) {
-      next = Dispatched(next == Next::kDialogue ? &Run::Pass : &Run::EndSequence);
+      next = Dispatched(next == Next::kDialogue ? &Run::DialogueToReport : &Run::EndSequence);
     }
     return exitStatus_;
   }
@@ -131,7 +131,7 @@ class Run {
   }
 
   // One pass from the dialogue to the report.
-  Next Pass() {
+  Next DialogueToReport() {
     settings_ = Settings();
     progress_.reset();
     asking_ = Asking::kQuestion;
@@ -259,7 +259,7 @@ class Run {
 int RunConverter(ProgramParts& parts) {
   Run run(parts);
   try {
-    const int status = run.Go();
+    const int status = run.RunToTheEnd();
     parts.endedBySequence = true;
     return status;
   } catch (const BreakRequested&) {

@@ -165,8 +165,8 @@ TEST(ProgramFlowTest, ProgressIsSentInFramesAndEndsOnTheLastCount) {
   EXPECT_EQ(counts.back(), " " + std::to_string(5 * (kSections - 1) + 1) + " ");
   // Each frame serves the console once (a stop or a resize is acted on
   // there), also without a key awaited.
-  EXPECT_GE(run.keys.services(), static_cast<int>(counts.size()) - 1);
-  EXPECT_LE(run.keys.services(), static_cast<int>(frames) + 3);
+  EXPECT_GE(run.keys.screensSent(), static_cast<int>(counts.size()) - 1);
+  EXPECT_LE(run.keys.screensSent(), static_cast<int>(frames) + 3);
 }
 
 // A termination the console's service notices during the conversion ends
@@ -177,8 +177,8 @@ TEST(ProgramFlowTest, TerminationNoticedAtAFrameEndsTheConversion) {
   Flow run;
   run.host.PutFile("F:\\00_INDEX.TXT", index);
   run.Returns(12).Returns(1);
-  run.keys.onService = [&] {
-    if (run.keys.services() == 2) throw Terminated{SIGTERM};
+  run.keys.onSendScreen = [&] {
+    if (run.keys.screensSent() == 2) throw Terminated{SIGTERM};
   };
   ProgramParts parts = run.Parts();
   EXPECT_THROW(RunConverter(parts), Terminated);

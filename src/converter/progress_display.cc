@@ -17,8 +17,8 @@ void ProgressDisplay::Tick() {
   Clock::time_point now = Clock::now();
   if (pending_ && now - shown_ >= kFrame) {
     Show();
-  } else if (now - served_ >= kFrame) {
-    Serve();
+  } else if (now - frameSent_ >= kFrame) {
+    SendFrame();
   }
 }
 
@@ -36,12 +36,12 @@ void ProgressDisplay::Show() {
   screen_.PutNumberLine(latest_);
   pending_ = false;
   shown_ = Clock::now();
-  Serve();
+  SendFrame();
 }
 
-void ProgressDisplay::Serve() {
-  input_.Service();
-  served_ = Clock::now();
+void ProgressDisplay::SendFrame() {
+  input_.SendScreen();
+  frameSent_ = Clock::now();
 }
 
 }  // namespace tolvan

@@ -39,14 +39,14 @@ class ProgressDisplay : public ProgressNotice {
 
  private:
   void Show();
-  void Serve();
+  void SendFrame();
 
   Screen& screen_;
   AnswerInput& input_;
   std::int64_t latest_ = 0;
   bool pending_ = false;
   Clock::time_point shown_{};
-  Clock::time_point served_{};
+  Clock::time_point frameSent_{};
   bool endOfIndex_ = false;
 };
 

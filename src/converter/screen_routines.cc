@@ -16,10 +16,10 @@ void PressReturnPause(Screen& screen, AnswerInput& input) {
 void FinalWait(Screen& screen, AnswerInput& input) {
   if (!input.bothTerminals()) return;
   screen.LineEnd();
-  screen.EchoText("Hit any key to return to system");
+  screen.WriteShown("Hit any key to return to system");
   screen.BeginAnswer();
   // On the terminal before the pause.
-  input.Service();
+  input.SendScreen();
   input.Pause();
   input.DiscardTypeAhead();
   try {

@@ -20,7 +20,7 @@ class ScreenRoutinesTest : public ::testing::Test {
   FakeTerminal terminal_;
   Screen screen_{terminal_};
   FakeKeys keys_;
-  AnswerHooks hooks_;
+  AnswerModes hooks_;
 };
 
 TEST_F(ScreenRoutinesTest, BreakAtTheTerminal) {
@@ -29,7 +29,7 @@ TEST_F(ScreenRoutinesTest, BreakAtTheTerminal) {
   int pauses = 0;
   hooks_.pause = [&] {
     ++pauses;
-    EXPECT_EQ(keys_.services(), 1);
+    EXPECT_EQ(keys_.screensSent(), 1);
     EXPECT_EQ(terminal_.RowTrimmed(9), "Hit any key to return to system");
   };
   screen_.MoveCursor(8, 1);

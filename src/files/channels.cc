@@ -149,7 +149,7 @@ std::size_t Channels::ReadBlock(Channel& c, std::size_t at) {
   }
 }
 
-bool Channels::HasByte(Channel& c) {
+bool Channels::EnsureByte(Channel& c) {
   if (c.position == c.fill) {
     if (c.atEnd) return false;
     const std::size_t got = ReadBlock(c, 0);
@@ -190,7 +190,7 @@ bool Channels::CarryLine(Channel& c) {
   return true;
 }
 
-void Channels::Keep(InputLine& line, std::size_t& blankRun,
+void Channels::KeepBounded(InputLine& line, std::size_t& blankRun,
                     const char* from, const char* to) {
   std::string& text = line.storage;
   const std::size_t count = static_cast<std::size_t>(to - from);
@@ -230,10 +230,10 @@ void Channels::ReadAnyLine(int channel, InputLine& line) {
   // their start carried to the front of the buffer.
   if (CarryLine(c) && TakeInBlock(c, line)) return;
   if (c.dropLf) {
-    if (HasByte(c) && c.buffer[c.position] == kLf) ++c.position;
+    if (EnsureByte(c) && c.buffer[c.position] == kLf) ++c.position;
     c.dropLf = false;
   }
-  if (!HasByte(c)) Raise(FailureCode::kInputPastEndOfFile);
+  if (!EnsureByte(c)) Raise(FailureCode::kInputPastEndOfFile);
 
   const std::size_t shortLine = std::min(line.blankRunKept, line.lineKept);
   std::string& text = line.storage;
@@ -244,7 +244,7 @@ void Channels::ReadAnyLine(int channel, InputLine& line) {
   bool afterLf = false;
   try {
     for (;;) {
-      if (c.position == c.fill && !HasByte(c)) break;
+      if (c.position == c.fill && !EnsureByte(c)) break;
       const char* start = c.buffer + c.position;
       const char* end = c.buffer + c.fill;
       const char* stop =
@@ -254,7 +254,7 @@ void Channels::ReadAnyLine(int channel, InputLine& line) {
         if (text.size() + count <= shortLine) {
           text.append(start, count);
         } else {
-          Keep(line, blankRun, start, stop);
+          KeepBounded(line, blankRun, start, stop);
         }
         c.position += count;
         afterLf = false;
@@ -275,7 +275,7 @@ void Channels::ReadAnyLine(int channel, InputLine& line) {
         }
         break;
       }
-      if (byte != 0) Keep(line, blankRun, stop, stop + 1);
+      if (byte != 0) KeepBounded(line, blankRun, stop, stop + 1);
       afterLf = byte == kLf;
     }
   } catch (const std::bad_alloc&) {

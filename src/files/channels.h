@@ -238,7 +238,7 @@ class Channels {
   [[gnu::noinline]] void ReadAnyLine(int channel, InputLine& line);
   [[gnu::noinline]] void WriteAnyLine(int channel, std::string_view text);
   // False at end of file; reads the next block when the buffer is used up.
-  bool HasByte(Channel& c);
+  bool EnsureByte(Channel& c);
   // For a line that the block read ahead leaves unfinished, with no byte
   // looked at on its own in it but a CR at its very end: moves its start to
   // the front of the buffer and reads the next block after it. False, with
@@ -250,7 +250,7 @@ class Channels {
   std::size_t ReadBlock(Channel& c, std::size_t at);
   // Adds bytes of a line to line.storage within its bounds; `blankRun`
   // counts the blanks that end it once it is past line.blankRunKept.
-  static void Keep(InputLine& line, std::size_t& blankRun, const char* from,
+  static void KeepBounded(InputLine& line, std::size_t& blankRun, const char* from,
                    const char* to);
   // Appends to the output buffer, writing each block that fills.
   void Put(int channel, Channel& c, std::string_view bytes);

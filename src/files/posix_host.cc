@@ -92,7 +92,7 @@ class PosixFile : public HostFile {
     if (ahead_ && size != ahead_->BlockSize()) StopReadingAhead();
     if (ahead_) {
       int error = 0;
-      const ssize_t got = ahead_->Take(buffer, error);
+      const ssize_t got = ahead_->TakeBlock(buffer, error);
       // At the end of the data or an error the thread has ended, and the
       // file's offset is the reader's again.
       if (ahead_->Finished()) ahead_.reset();

@@ -94,7 +94,7 @@ void ReadAhead::ReadBlocks() {
   }
 }
 
-ssize_t ReadAhead::Take(char* buffer, int& error) {
+ssize_t ReadAhead::TakeBlock(char* buffer, int& error) {
   if (finished_) {
     error = lastError_;
     return lastGot_;

@@ -49,8 +49,8 @@ class ReadAhead {
   /// The next block's read, waiting for it: its byte count into `buffer`
   /// (0 at the end of the data), or -1 with `error` set to its errno. Once
   /// that was the end of the data or an error, Finished() tells so, and
-  /// every later Take gives the same result again without waiting.
-  ssize_t Take(char* buffer, int& error);
+  /// every later TakeBlock gives the same result again without waiting.
+  ssize_t TakeBlock(char* buffer, int& error);
   bool Finished() const { return finished_; }
   /// Ends the thread, waiting for a read it is in. The bytes read ahead and
   /// not taken are dropped: the caller reads them again from the offset it

@@ -62,7 +62,7 @@ TEST_F(ReadAheadFileTest, HandsOverTheFileFromItsOffsetInOrder) {
     char block[ReadAhead::kLargestBlock];
     int error = -1;
     ssize_t n;
-    while ((n = ahead->Take(block, error)) > 0) {
+    while ((n = ahead->TakeBlock(block, error)) > 0) {
       ASSERT_LE(static_cast<std::size_t>(n), blockSize);
       got.append(block, static_cast<std::size_t>(n));
       EXPECT_FALSE(ahead->Finished());
@@ -87,7 +87,7 @@ TEST_F(ReadAheadFileTest, StopLeavesTheRestToTheCaller) {
   ASSERT_NE(ahead, nullptr);
   char block[512];
   int error = 0;
-  for (int i = 0; i < 10; ++i) ASSERT_EQ(ahead->Take(block, error), 512);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(ahead->TakeBlock(block, error), 512);
   // The thread has filled its blocks and waits for room.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ahead->Stop();
@@ -150,7 +150,7 @@ TEST(ReadAheadTest, StopsReadingAtTheEndOrTheFirstFailure) {
     char block[64];
     int error = -1;
     for (std::size_t n = 0; n < c.goodReads; ++n) {
-      ASSERT_EQ(ahead->Take(block, error), 64) << n;
+      ASSERT_EQ(ahead->TakeBlock(block, error), 64) << n;
       ASSERT_EQ(block[0], static_cast<char>(n % 256)) << n;
       ASSERT_EQ(block[63], static_cast<char>(n % 256)) << n;
     }
@@ -158,7 +158,7 @@ TEST(ReadAheadTest, StopsReadingAtTheEndOrTheFirstFailure) {
     // that never comes.
     for (int take = 0; take < 2; ++take) {
       error = -1;
-      EXPECT_EQ(ahead->Take(block, error), c.error ? -1 : 0);
+      EXPECT_EQ(ahead->TakeBlock(block, error), c.error ? -1 : 0);
       EXPECT_EQ(error, c.error);
       EXPECT_TRUE(ahead->Finished());
     }

@@ -117,7 +117,7 @@ int Run(const Scenario& scenario) {
   InstallSignalHandlers();
   ConsoleSession console;
   Screen& screen = console.screen();
-  AnswerInput input(screen, console.keys(), AnswerHooks{console.bothTerminals()});
+  AnswerInput input(screen, console.keys(), AnswerModes{console.bothTerminals()});
   Console parts{screen, input};
   try {
     try {

@@ -179,7 +179,7 @@ class Session {
   FakeTerminal terminal_;
   Screen screen_{terminal_};
   EndingKeys keys_;
-  AnswerHooks hooks_;
+  AnswerModes hooks_;
 };
 
 }  // namespace

@@ -29,7 +29,7 @@ Key RunKeys::ReadKey() {
 HostRun::HostRun(Host& host, bool atTerminal)
     : channels(host),
       // The final wait's half-second pause is not waited out.
-      input(screen, keys, AnswerHooks{atTerminal, [] {}}) {
+      input(screen, keys, AnswerModes{atTerminal, [] {}}) {
   keys.onWait = [this] {
     waits.push_back(Rows());
     openAtWaits.push_back(OpenChannels());
