@@ -85,7 +85,7 @@ ConsoleSession::ConsoleSession() {
     Transcript::Sink prompts;
     if (terminalFd_ >= 0 && !outputToTerminal) {
       // The prompts' failures are not the run's to report.
-      prompts = [this](std::string_view bytes) { WriteFully(terminalFd_, bytes); };
+      prompts = [fd = terminalFd_](std::string_view bytes) { WriteFully(fd, bytes); };
     }
     transcript_ = std::make_unique<Transcript>(*screen_, TranscriptWriter(), glyphs, echoed,
                                                std::move(prompts));
@@ -97,7 +97,7 @@ ConsoleSession::ConsoleSession() {
                   !(transcript_ != nullptr && SameFile(STDOUT_FILENO, STDERR_FILENO));
   // Lines for standard error on the terminal of the full screen would land
   // among its cells: they wait until it is put back.
-  holdStandardError_ = ansi_ != nullptr && isatty(STDERR_FILENO) == 1;
+  errors_.Hold(ansi_ != nullptr && isatty(STDERR_FILENO) == 1);
   bytes_ = std::make_unique<DescriptorBytes>(STDIN_FILENO, typed);
   if (fullScreen && keysFromTerminal) {
     decoder_ = std::make_unique<TtyKeys>(*bytes_, utf8);
@@ -120,37 +120,43 @@ Key ConsoleSession::ReadKey() {
 
 void ConsoleSession::PauseFor(int ms) { WaitActingOnSignals(-1, 0, ms); }
 
-Transcript::Sink ConsoleSession::TranscriptWriter() {
-  // A terminal (one that cannot address its cursor) gets a descriptor of
-  // its own, so a write that waits for it can be given up.
-  transcriptFd_ = StdoutIsTerminal() ? OpenOutputDescriptor(STDOUT_FILENO) : STDOUT_FILENO;
-  return [this](std::string_view bytes) { WriteTranscript(bytes); };
-}
-
-void ConsoleSession::WriteTranscript(std::string_view bytes) {
-  if (transcriptLost_) return;
-  const WriteResult result = WriteFully(transcriptFd_, bytes);
-  if (result.error != 0) {
-    // Said once; the run goes on to its end without the transcript. A
-    // reader that has gone away knows.
-    transcriptLost_ = true;
-    if (result.error != EPIPE) {
-      ToStandardError(std::string("tolvan: write error: ") + std::strerror(result.error) + "\n");
-    }
-  }
-}
-
-void ConsoleSession::ToStandardError(std::string_view line) {
-  if (holdStandardError_ && !restored_) {
-    heldForStandardError_.append(line);
+void StandardErrorLines::Write(std::string_view line) {
+  if (hold_) {
+    held_.append(line);
   } else {
     WriteFully(STDERR_FILENO, line);
   }
 }
 
+void StandardErrorLines::Release() {
+  hold_ = false;
+  if (!held_.empty()) WriteFully(STDERR_FILENO, held_);
+  held_.clear();
+}
+
+void TranscriptOutput::Write(std::string_view bytes) {
+  if (lost_) return;
+  const WriteResult result = WriteFully(fd_, bytes);
+  if (result.error != 0) {
+    // Said once; the run goes on to its end without the transcript.
+    lost_ = true;
+    if (result.error != EPIPE) {
+      errors_.Write(std::string("tolvan: write error: ") + std::strerror(result.error) + "\n");
+    }
+  }
+}
+
+Transcript::Sink ConsoleSession::TranscriptWriter() {
+  // A terminal (one that cannot address its cursor) gets a descriptor of
+  // its own, so a write that waits for it can be given up.
+  const int fd = StdoutIsTerminal() ? OpenOutputDescriptor(STDOUT_FILENO) : STDOUT_FILENO;
+  transcriptOutput_ = std::make_unique<TranscriptOutput>(fd, errors_);
+  return [output = transcriptOutput_.get()](std::string_view bytes) { output->Write(bytes); };
+}
+
 void ConsoleSession::NoteFailure(std::string_view text) {
   if (!failuresTold_) return;
-  ToStandardError("tolvan: " + TextInGlyphs(text, glyphs_) + "\n");
+  errors_.Write("tolvan: " + TextInGlyphs(text, glyphs_) + "\n");
 }
 
 void ConsoleSession::SendScreen() {
@@ -202,12 +208,14 @@ void ConsoleSession::Restore(bool normalEnd) {
   restored_ = true;
   if (ansi_ != nullptr) ansi_->Close();
   rawMode_.reset();
-  if (!heldForStandardError_.empty()) WriteFully(STDERR_FILENO, heldForStandardError_);
+  errors_.Release();
 }
 
 void ConsoleSession::End(int status, bool normalEnd) {
   Restore(normalEnd);
-  if (status == kExitNormal && transcriptLost_) status = kExitTranscriptLost;
+  if (status == kExitNormal && transcriptOutput_ != nullptr && transcriptOutput_->lost()) {
+    status = kExitTranscriptLost;
+  }
   std::exit(status);
 }
 

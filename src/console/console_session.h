@@ -24,6 +24,37 @@ namespace tolvan {
 
 class AnsiTerminal;
 
+/// Lines for standard error during a run: written at once, or, while the
+/// full screen is drawn on the terminal that standard error is too, held
+/// (they would land among its cells) until Release.
+class StandardErrorLines {
+ public:
+  void Hold(bool hold) { hold_ = hold; }
+  void Write(std::string_view line);
+  /// The terminal is put back: the held lines are written, later ones at
+  /// once.
+  void Release();
+
+ private:
+  bool hold_ = false;
+  std::string held_;
+};
+
+/// The transcript's bytes on their descriptor. A write that the descriptor
+/// refuses is told once on standard error (not when its reader has gone
+/// away, which knows) and ends the transcript, not the run.
+class TranscriptOutput {
+ public:
+  TranscriptOutput(int fd, StandardErrorLines& errors) : fd_(fd), errors_(errors) {}
+  void Write(std::string_view bytes);
+  bool lost() const { return lost_; }
+
+ private:
+  int fd_;
+  StandardErrorLines& errors_;
+  bool lost_ = false;
+};
+
 class ConsoleSession : public KeySource, private SignalActions {
  public:
   /// Opens the console; call it after CheckConsoleSize and
@@ -79,7 +110,7 @@ class ConsoleSession : public KeySource, private SignalActions {
   /// error for a script: when standard output is not the terminal or the
   /// keys do not come from it, and not when the transcript on standard
   /// output already holds it (standard error is the same file); as
-  /// ToStandardError writes.
+  /// StandardErrorLines writes.
   void NoteFailure(std::string_view text);
 
   /// Restore, then the process ends with `status`; 1 instead of 0 when the
@@ -91,15 +122,9 @@ class ConsoleSession : public KeySource, private SignalActions {
   [[noreturn]] void EndWithMessage(int status, std::string_view message);
 
  private:
-  /// The transcript's sink: standard output, or a descriptor of its own on
-  /// it when it is a terminal.
+  /// The transcript's sink: a TranscriptOutput on standard output, or on
+  /// a descriptor of its own on it when it is a terminal.
   Transcript::Sink TranscriptWriter();
-  /// Writes the transcript out; a refused write is told on standard error
-  /// (not when its reader has gone) and ends the transcript, not the run.
-  void WriteTranscript(std::string_view bytes);
-  /// A line for standard error: at once, or once the terminal is put back
-  /// when it is the terminal the full screen is drawn on.
-  void ToStandardError(std::string_view line);
   /// The signals' owner's actions (ActOnSignals). PutTerminalBack: the
   /// terminal put back for a stop, the cursor below the screen.
   /// TakeTerminalAgain: raw mode and the terminal's modes taken again, once
@@ -113,14 +138,12 @@ class ConsoleSession : public KeySource, private SignalActions {
   std::unique_ptr<Terminal> terminal_;
   AnsiTerminal* ansi_ = nullptr;  // terminal_ when there is a full screen
   std::unique_ptr<Screen> screen_;
+  StandardErrorLines errors_;
+  std::unique_ptr<TranscriptOutput> transcriptOutput_;
   std::unique_ptr<Transcript> transcript_;  // follows screen_
   std::unique_ptr<DescriptorBytes> bytes_;
   std::unique_ptr<KeySource> decoder_;
   int terminalFd_ = -1;
-  int transcriptFd_ = -1;
-  bool holdStandardError_ = false;
-  std::string heldForStandardError_;  // written once the terminal is back
-  bool transcriptLost_ = false;
   GlyphMode glyphs_ = GlyphMode::kUtf8;
   bool failuresTold_ = false;  // NoteFailure writes to standard error
   bool bothTerminals_ = false;
