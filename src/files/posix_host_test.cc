@@ -455,13 +455,16 @@ TEST_F(PosixHostTest, TerminationEndsTheWaits) {
   fs::create_symlink(::ptsname(master), root_ / "tty");
   EXPECT_EXIT(
       {
-        alarmSoon();
         PosixHost host = Host();
         Channels channels(host);
         channels.OpenOutput(3, "C:\\TTY");
+        alarmSoon();
         const auto start = std::chrono::steady_clock::now();
+        // One line far longer than the terminal holds: the signal comes
+        // while one of its blocks waits (a line begun after it would not be
+        // written at all).
         try {
-          for (;;) channels.WriteLine(3, std::string(100, 'x'));
+          channels.WriteLine(3, std::string(1 << 20, 'x'));
         } catch (const Terminated&) {
         }
         // The block that did not go is given up at the deadline, not before.

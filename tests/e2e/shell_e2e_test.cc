@@ -51,6 +51,7 @@ class ShellE2eTest : public ::testing::Test {
     return session_->WaitForScreen([&] { return AnyRowHas(text); });
   }
 
+
   // The title pause, or the first question, waits for its key.
   bool WaitForPause() {
     return session_->WaitForScreen([&] {
@@ -336,9 +337,10 @@ TEST_F(ShellE2eTest, KillOfAStoppedRunLeavesTheShellsTerminalAlone) {
     const std::size_t mark = session_->RawOutput().size();
     session_->Send("kill %1\r");
     EXPECT_TRUE(session_->WaitForScreen([&] { return job.Ended(); })) << session_->ScreenText();
-    session_->Send("\r");  // the shell tells how its job ended, then prompts
-    EXPECT_TRUE(WaitForAnyRow("Terminated")) << session_->ScreenText();
-    EXPECT_TRUE(WaitForPromptBelow(3)) << session_->ScreenText();
+    // Whatever the job wrote is waiting to be read by now. (The shell may
+    // tell of its end only at a later prompt: it has its own races in
+    // reaping a job that is continued and killed at once.)
+    session_->WaitForQuiet(50);
     return session_->RawOutput().substr(mark);
   };
   const auto cursorMoves = [](const std::string& bytes) {
@@ -560,17 +562,27 @@ TEST_F(ShellE2eTest, OrphanedBackgroundJobEndsAtOnceWithItsReason) {
 TEST_F(ShellE2eTest, KillOfAJobWaitingForTheTerminalEndsIt) {
   ASSERT_TRUE(StartShell()) << session_->ScreenText();
   RunInShell("stty -a > before", "m1");
-  session_->Send(std::string(kProgram) + " & echo $! > pid\r");
-  const WatchedProcess program = ProcessIn("pid");
-  ASSERT_TRUE(program.valid());
+  // The job is a shell that outlives the signal (its trap) and tells how
+  // the program ended: the interactive shell's own report of a job that is
+  // continued and killed at once may lag behind it.
+  session_->Send("sh -c 'trap : TERM; \"$0\"; echo $? > status' " + std::string(kProgram) +
+                 " & echo $! > pid\r");
+  const WatchedProcess job = ProcessIn("pid");
+  ASSERT_TRUE(job.valid());
+  WatchedProcess program;
+  ASSERT_TRUE(session_->WaitForScreen([&] {
+    const std::string child = job.ProcFile(("task/" + std::to_string(job.pid()) + "/children").c_str());
+    if (!child.empty()) program = WatchedProcess(static_cast<pid_t>(std::stol(child)));
+    return program.valid() && program.ProcFile("comm") == "tolvan\n";
+  })) << session_->ScreenText();
   ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
   ASSERT_TRUE(WaitForShellToTell("Stopped")) << FileBytes(folder_ + "/jobs");
   RunInShell("kill %1", "m3");
   const auto killed = std::chrono::steady_clock::now();
   EXPECT_TRUE(session_->WaitForScreen([&] { return program.Ended(); }));
   EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::milliseconds(1000));
-  session_->Send("\r");  // the shell tells how its job ended before it prompts
-  EXPECT_TRUE(WaitForAnyRow("Terminated")) << session_->ScreenText();
+  ASSERT_TRUE(WaitForFileLine("status")) << session_->ScreenText();
+  EXPECT_EQ(FileBytes(folder_ + "/status"), std::to_string(128 + SIGTERM) + "\n");
   RunInShell("stty -a > after", "m4");
   EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
   EXPECT_FALSE(AnyRowHas("Press <Return>")) << session_->ScreenText();
