@@ -44,7 +44,7 @@ ConsoleSession::ConsoleSession() {
   const GlyphMode glyphs = GlyphModeFromLocale();
   const bool utf8 = glyphs == GlyphMode::kUtf8;
   terminalFd_ = TerminalFd();
-  bool fullScreen = terminalFd_ >= 0 && TerminalAddressesCursor();
+  bool fullScreen = terminalFd_ >= 0 && FullScreenWanted();
   if (fullScreen) {
     WaitForForeground(terminalFd_);
     // Keys that are not read from the terminal cannot be Ctrl-C: its signal
@@ -82,8 +82,17 @@ ConsoleSession::ConsoleSession() {
     screen_ = std::make_unique<Screen>(*terminal_);
     // A terminal in its own modes has echoed each answer as it was typed.
     bool echoed = keysFromTerminal && outputToTerminal;
+    // Answers typed at the terminal beside a pipe's reader: Ctrl-C is the
+    // run's break key and no signal to the pipeline.
+    const bool beside = StdoutIsAPipe();
+    if (beside && keysFromTerminal) {
+      WaitForForeground(terminalFd_);
+      rawMode_.emplace(RawModeGuard::LinesWithBreakKey{});
+    }
     Transcript::Sink prompts;
-    if (terminalFd_ >= 0 && !outputToTerminal) {
+    // The prompts go to the terminal too when standard output is a file;
+    // a pipe's reader shows them itself, and nothing else is written there.
+    if (terminalFd_ >= 0 && !outputToTerminal && !beside) {
       // The prompts' failures are not the run's to report.
       prompts = [fd = terminalFd_](std::string_view bytes) { WriteFully(fd, bytes); };
     }
@@ -105,7 +114,9 @@ ConsoleSession::ConsoleSession() {
     decoder_ = std::make_unique<PipeKeys>(*bytes_, utf8);
   }
   bothTerminals_ = keysFromTerminal && outputToTerminal;
-  terminalLines_ = keysFromTerminal && !fullScreen;
+  // Beside a pipe the terminal's echo is not the transcript's: the answers
+  // go there as a run without a terminal gives them.
+  terminalLines_ = keysFromTerminal && !fullScreen && !StdoutIsAPipe();
   if (terminalLines_) RecordInterruptKeys();
   HandSignalActions(this);
 }
@@ -171,19 +182,23 @@ void ConsoleSession::Repaint() {
 }
 
 void ConsoleSession::PutTerminalBack() {
-  if (ansi_ == nullptr) return;
-  // The shell's notice and prompt on rows of their own, below the screen.
-  ansi_->SetFinalCursor(ansi_->RowBelow(screen_->LowestWrittenRow()), 1);
-  ansi_->Close();
+  if (ansi_ != nullptr) {
+    // The shell's notice and prompt on rows of their own, below the screen.
+    ansi_->SetFinalCursor(ansi_->RowBelow(screen_->LowestWrittenRow()), 1);
+    ansi_->Close();
+  }
   LeaveRawMode();
 }
 
 void ConsoleSession::TakeTerminalAgain() {
-  if (ansi_ == nullptr) return;
+  // A terminal in its own modes throughout is the shell's to keep.
+  if (!rawMode_) return;
   WaitForForeground(terminalFd_);
   ReenterRawMode();
-  ansi_->SetFinalCursor(0, 1);
-  ansi_->Reopen();
+  if (ansi_ != nullptr) {
+    ansi_->SetFinalCursor(0, 1);
+    ansi_->Reopen();
+  }
 }
 
 void ConsoleSession::Restore(bool normalEnd) {

@@ -9,7 +9,7 @@ namespace tolvan {
 
 std::string TerminalSizeProblem() {
   // A run without the full screen writes its transcript in any window.
-  if (!TerminalAddressesCursor()) return "";
+  if (!FullScreenWanted()) return "";
   int columns = 0;
   int rows = 0;
   if (!TerminalSize(columns, rows) || (columns >= 80 && rows >= 24)) return "";

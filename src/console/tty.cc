@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "base/signals.h"
 
@@ -23,7 +25,30 @@ int terminalFd = -2;  // -2: not looked up yet
 termios savedModes;
 bool modesSaved = false;
 bool rawActive = false;
-bool signalKeysKept = false;
+termios runModes;  // what the last Enter set, for ReenterRawMode
+
+// Saves the terminal's modes at the first call, then sets `modes` from
+// them.
+bool EnterModes(const std::function<void(termios&)>& modes) {
+  int fd = TerminalFd();
+  if (fd < 0) return false;
+  if (!modesSaved) {
+    if (tcgetattr(fd, &savedModes) != 0) return false;
+    modesSaved = true;
+    // However the process ends short of a signal that kills it, the modes
+    // go back.
+    std::atexit(LeaveRawMode);
+  }
+  runModes = savedModes;
+  modes(runModes);
+  int result;
+  do {
+    result = tcsetattr(fd, TCSANOW, &runModes);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return false;
+  rawActive = true;
+  return true;
+}
 
 }  // namespace
 
@@ -69,6 +94,13 @@ int TerminalFd() {
   return terminalFd;
 }
 
+bool StdoutIsAPipe() {
+  struct stat info {};
+  return fstat(STDOUT_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+bool FullScreenWanted() { return TerminalAddressesCursor() && !StdoutIsAPipe(); }
+
 bool TerminalAddressesCursor() {
   const char* term = std::getenv("TERM");
   return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
@@ -110,42 +142,44 @@ void WaitForForeground(int fd) {
 }
 
 bool EnterRawMode(bool keepSignalKeys) {
-  int fd = TerminalFd();
-  if (fd < 0) return false;
-  if (!modesSaved) {
-    if (tcgetattr(fd, &savedModes) != 0) return false;
-    modesSaved = true;
-    // However the process ends short of a signal that kills it, the modes
-    // go back.
-    std::atexit(LeaveRawMode);
-  }
-  signalKeysKept = keepSignalKeys;
-  termios raw = savedModes;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                        ICRNL | IXON | IXOFF | IXANY);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  if (!signalKeysKept) {
-    // Interrupt and quit are keys (Ctrl-C is the break); the suspend key
-    // keeps its signal, so Ctrl-Z stops the run at any moment, and flushes
-    // neither the keys typed before it nor the screen on its way out.
-    raw.c_cc[VINTR] = _POSIX_VDISABLE;
-    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-    raw.c_lflag |= NOFLSH;
-  }
-  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  int result;
-  do {
-    result = tcsetattr(fd, TCSANOW, &raw);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return false;
-  rawActive = true;
-  return true;
+  return EnterModes([keepSignalKeys](termios& raw) {
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF | IXANY);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    if (!keepSignalKeys) {
+      // Interrupt and quit are keys (Ctrl-C is the break); the suspend key
+      // keeps its signal, so Ctrl-Z stops the run at any moment, and flushes
+      // neither the keys typed before it nor the screen on its way out.
+      raw.c_cc[VINTR] = _POSIX_VDISABLE;
+      raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+      raw.c_lflag |= NOFLSH;
+    }
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+  });
 }
 
-bool ReenterRawMode() { return EnterRawMode(signalKeysKept); }
+bool EnterLinesWithBreakKey() {
+  return EnterModes([](termios& lines) {
+    // Not signals: they would reach every process of the pipeline.
+    lines.c_cc[VINTR] = _POSIX_VDISABLE;
+    lines.c_cc[VQUIT] = _POSIX_VDISABLE;
+    // Ctrl-C ends the line it is typed in, so that the run reads it at once.
+    lines.c_cc[VEOL] = 3;
+  });
+}
+
+bool ReenterRawMode() {
+  if (!modesSaved) return false;
+  int result;
+  do {
+    result = tcsetattr(TerminalFd(), TCSANOW, &runModes);
+  } while (result != 0 && errno == EINTR);
+  rawActive = result == 0;
+  return rawActive;
+}
 
 void LeaveRawMode() {
   if (!rawActive) return;

@@ -23,6 +23,14 @@ int TerminalFd();
 /// False when TERM is unset, empty or "dumb": a terminal that cannot move
 /// its cursor, which gets the transcript instead of the full screen.
 bool TerminalAddressesCursor();
+/// Standard output is a pipe or a socket (a named pipe included): its
+/// reader may well show what it reads on the same terminal (`| tee log`),
+/// where no full screen can be drawn beside it.
+bool StdoutIsAPipe();
+/// The run draws its full screen: a terminal that can address its cursor,
+/// and standard output that is no pipe. Otherwise it is the plain run, the
+/// transcript on standard output.
+bool FullScreenWanted();
 
 /// Where terminal input is read: standard input when it is a terminal, else
 /// TerminalFd(). -1 when there is no terminal.
@@ -56,8 +64,14 @@ void WaitForForeground(int fd);
 /// terminal's modes and registers LeaveRawMode with atexit. False when the
 /// modes cannot be read or set.
 bool EnterRawMode(bool keepSignalKeys);
-/// Raw mode again as the last EnterRawMode set it (after a continue, when
-/// the shell may have put its own modes back).
+/// For the terminal's own lines read while standard output is a pipe: the
+/// interrupt and quit keys (Ctrl-C, Ctrl-\) lose their signals, which would
+/// end the pipe's reader too, and Ctrl-C ends the line it is typed in, so
+/// that the run reads it at once as its break key. Saved and left as raw
+/// mode is.
+bool EnterLinesWithBreakKey();
+/// The modes the last EnterRawMode or EnterLinesWithBreakKey set, again
+/// (after a continue, when the shell may have put its own modes back).
 bool ReenterRawMode();
 
 /// The modes saved by EnterRawMode back on the terminal; nothing when raw
@@ -73,6 +87,9 @@ using ReadCall = ssize_t (*)(int fd, void* buffer, std::size_t count);
 class RawModeGuard {
  public:
   explicit RawModeGuard(bool keepSignalKeys) : entered_(EnterRawMode(keepSignalKeys)) {}
+  /// EnterLinesWithBreakKey instead.
+  struct LinesWithBreakKey {};
+  explicit RawModeGuard(LinesWithBreakKey) : entered_(EnterLinesWithBreakKey()) {}
   ~RawModeGuard() { LeaveRawMode(); }
   RawModeGuard(const RawModeGuard&) = delete;
   RawModeGuard& operator=(const RawModeGuard&) = delete;

@@ -13,6 +13,8 @@ namespace tolvan {
 inline constexpr char kProgram[] = TOLVAN_BINARY_DIR "/tolvan";
 inline constexpr char kSampleDir[] = TOLVAN_SAMPLE_DIR;
 inline constexpr char kExpectedSample[] = TOLVAN_FIXTURE_DIR "/run/sample.DIR";
+/// The transcript of the sample's run with every default, without a terminal.
+inline constexpr char kExpectedTranscript[] = TOLVAN_FIXTURE_DIR "/run/sample.transcript";
 
 /// The bundled sample's index, its bytes.
 inline std::string SampleIndex() {

@@ -398,6 +398,54 @@ TEST_F(ShellE2eTest, StopDuringTheStartUpQueriesWaitsForTheReplies) {
   ExpectShellAsBefore(9, "m3");
 }
 
+// `tolvan | tee log`: standard output a pipe beside the terminal gives the
+// plain run, so that the pipe's reader, showing it on the same terminal,
+// shows each question and pause once; the log holds the bytes of a run
+// without any terminal. Ctrl-C there is the run's break key, no signal to
+// the pipeline: the reader survives with the whole transcript.
+TEST_F(ShellE2eTest, OutputToAPipeBesideTheTerminalIsThePlainRun) {
+  // Rows holding a question or the pause, each once on the screen.
+  const auto eachOnce = [&] {
+    for (int row = 1; row <= 25; ++row) {
+      const std::string text = session_->RowText(row);
+      if (text.find("? [") == std::string::npos && text.find(kPause) == std::string::npos) {
+        continue;
+      }
+      for (int other = row + 1; other <= 25; ++other) {
+        if (session_->RowText(other) == text) return false;
+      }
+    }
+    return true;
+  };
+  for (const bool breaks : {false, true}) {
+    SCOPED_TRACE(breaks ? "Ctrl-C at the first question" : "Return to everything");
+    session_ = std::make_unique<PtySession>();
+    ASSERT_TRUE(StartShell()) << session_->ScreenText();
+    RunInShell("rm -f log status; stty -a > before", "m1");
+    session_->Send(std::string(kProgram) +
+                   " | tee log; echo ${PIPESTATUS[0]},${PIPESTATUS[1]} > status\r");
+    ASSERT_TRUE(WaitForAnyRow(kPause)) << session_->ScreenText();
+    for (int answer = 0; answer < (breaks ? 1 : 13); ++answer) {
+      ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
+      EXPECT_TRUE(eachOnce()) << session_->ScreenText();
+      session_->Send("\r");
+    }
+    if (breaks) {
+      ASSERT_TRUE(WaitForAnyRow(kFirstQuestion)) << session_->ScreenText();
+      ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
+      session_->Send("ab\x03");
+    }
+    ASSERT_TRUE(WaitForFileLine("status")) << session_->ScreenText();
+    EXPECT_EQ(FileBytes(folder_ + "/status"), "0,0\n");
+    std::filesystem::create_directories(folder_ + "/detached");
+    const std::string expected =
+        breaks ? RunDetached(folder_ + "/detached", {"\rab\x03"}).out : FileBytes(kExpectedTranscript);
+    EXPECT_EQ(FileBytes(folder_ + "/log"), expected);
+    RunInShell("stty -a > after", "m2");
+    EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+  }
+}
+
 // With the answers on a pipe that never ends, the terminal's signal keys
 // are the shell's: Ctrl-Z typed stops the run, `fg` brings it back whole,
 // Ctrl-\ typed quits it (131); the shell's modes are the same afterwards.
@@ -608,8 +656,8 @@ TEST_F(ShellE2eTest, TerminationEndsATranscriptWriteThatWaits) {
   const WatchedProcess reader = ProcessIn("reader");
   ASSERT_TRUE(program.valid());
   ASSERT_TRUE(reader.valid());
-  ASSERT_TRUE(WaitForAnyRow("Redo from start")) << session_->ScreenText();
-  // Its answers come from a file: the one wait with no time limit is the
+  // Its answers come from a file, and with standard output a pipe the run
+  // is the plain one: the one wait with no time limit is the transcript's
   // write to the full pipe.
   ASSERT_TRUE(session_->WaitForScreen([&] { return program.WaitsWithoutTimeLimit(); }))
       << session_->ScreenText();
