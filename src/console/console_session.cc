@@ -96,8 +96,9 @@ ConsoleSession::ConsoleSession() {
       // The prompts' failures are not the run's to report.
       prompts = [fd = terminalFd_](std::string_view bytes) { WriteFully(fd, bytes); };
     }
+    // Answers that came from elsewhere are shown after their prompts too.
     transcript_ = std::make_unique<Transcript>(*screen_, TranscriptWriter(), glyphs, echoed,
-                                               std::move(prompts));
+                                               std::move(prompts), !keysFromTerminal);
   }
   if (transcript_ != nullptr) screen_->Follow(*transcript_);
   glyphs_ = glyphs;

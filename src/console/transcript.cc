@@ -2,6 +2,7 @@
 #include "console/transcript.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "text/text.h"
@@ -9,8 +10,12 @@
 namespace tolvan {
 
 Transcript::Transcript(const Screen& screen, Sink out, GlyphMode glyphs, bool answersEchoed,
-                       Sink prompts)
-    : screen_(screen), out_(std::move(out)), prompts_(std::move(prompts)), glyphs_(glyphs),
+                       Sink prompts, bool answerPrompts)
+    : screen_(screen),
+      out_(std::move(out)),
+      prompts_(std::move(prompts)),
+      answerPrompts_(answerPrompts),
+      glyphs_(glyphs),
       answersEchoed_(answersEchoed) {}
 
 void Transcript::Written(int row) {
@@ -64,7 +69,10 @@ void Transcript::AnswerBegins() {
   buffer_.append(shown);
   openLine_ = true;
   lastBlank_ = shown.empty();
-  if (prompts_) prompts_(prompt);
+  if (prompts_) {
+    prompts_(prompt);
+    promptLineOpen_ = answerPrompts_;
+  }
   rows_[start].pending = false;
   lastRow_ = start;
   FlushIfFull();
@@ -83,6 +91,12 @@ void Transcript::AnswerEnds(std::string_view text, bool lineEnd) {
       lastBlank_ = false;
     }
     openBlanks_.clear();
+    // The terminal shows the answer after its prompt, as the transcript
+    // does, since it did not echo it.
+    if (promptLineOpen_) {
+      prompts_(lineEnd ? shown + "\n" : shown);
+      promptLineOpen_ = !lineEnd;
+    }
   }
   if (!lineEnd) return;
   // The terminal's echo ended the line when it showed the answer.
@@ -108,6 +122,8 @@ void Transcript::Flush() {
 void Transcript::Close() {
   if (closed_) return;
   closed_ = true;
+  // The shell's prompt at the start of a line of its own.
+  if (std::exchange(promptLineOpen_, false)) prompts_("\n");
   if (titleShown_) {
     SendPending(0);
   } else {

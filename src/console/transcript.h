@@ -37,9 +37,13 @@ class Transcript : public ScreenFollower {
 
   /// Follows `screen` (which must outlive it, and be told to Follow it).
   /// `out` gets the lines; `prompts`, when set, gets each awaited answer's
-  /// prompt as well (the terminal, when the lines go elsewhere).
+  /// prompt as well (the terminal, when the lines go elsewhere), and, with
+  /// `answerPrompts` (the terminal has not echoed the answers: they came
+  /// from elsewhere), each answer as the transcript shows it and a line
+  /// end, so that each prompt stands on a line of its own; a line left open
+  /// there is ended at Close.
   Transcript(const Screen& screen, Sink out, GlyphMode glyphs, bool answersEchoed,
-             Sink prompts = {});
+             Sink prompts = {}, bool answerPrompts = false);
 
   void Written(int row) override;
   void Clearing(int first, int last) override;
@@ -93,6 +97,8 @@ class Transcript : public ScreenFollower {
   const Screen& screen_;
   Sink out_;
   Sink prompts_;
+  bool answerPrompts_ = false;
+  bool promptLineOpen_ = false;  // prompts_ has a line without its end
   GlyphMode glyphs_;
   bool answersEchoed_;
   Row rows_[kScreenRows + 1];

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -19,8 +20,6 @@
 
 namespace tolvan {
 namespace {
-
-constexpr char kExpectedTranscript[] = TOLVAN_FIXTURE_DIR "/run/sample.transcript";
 
 const char* const kQuestions[] = {
     "Enter CD-ROM drive letter? [F]?",
@@ -202,6 +201,26 @@ TEST_F(TranscriptE2eTest, DumbTerminalGetsTheTranscriptAndItsLines) {
 // Ctrl-C typed at a question of a dumb terminal is the break, as on the full
 // screen: "*Break*" on a line of its own below what the terminal shows of
 // the typed line, the pause for a key, status 0.
+// A dumb terminal, the answers from a file and standard output another:
+// the terminal did not echo the answers, so each prompt it shows is
+// followed by its answer and a line end. A failure's line for standard
+// error stands on a row of its own, and so does the shell's prompt after
+// the run.
+TEST_F(TranscriptE2eTest, PromptsOfAnswersFromAFileStandOnRowsOfTheirOwn) {
+  std::ofstream(folder_ + "/answers") << std::string(11, '\n') << "C:\\NODIR\\OUT.DIR\n\n";
+  ASSERT_TRUE(StartInTerminal("\"$TOLVAN\" < answers > log.txt; printf 'shell>'", "dumb"));
+  EXPECT_EQ(session_.WaitExit(), ExitResult::Exited(0)) << session_.ScreenText();
+  std::vector<std::string> expected = {"Press <Return> when ready..."};
+  expected.insert(expected.end(), std::begin(kQuestions), std::end(kQuestions));
+  expected.back() += " C:\\NODIR\\OUT.DIR";
+  expected.push_back("tolvan: Error 76: Path not found (C:\\NODIR\\OUT.DIR)");
+  expected.push_back("Press <Return> when ready...");
+  expected.push_back("shell>");
+  expected.resize(25);
+  EXPECT_EQ(Rows(25), expected) << session_.ScreenText();
+  EXPECT_EQ(session_.Cursor().column, 7);
+}
+
 TEST_F(TranscriptE2eTest, CtrlCOnADumbTerminalIsTheBreak) {
   ASSERT_TRUE(StartInTerminal("exec \"$TOLVAN\"", "dumb"));
   ASSERT_TRUE(Shows("Press <Return> when ready...")) << session_.ScreenText();
