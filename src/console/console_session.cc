@@ -192,6 +192,12 @@ void ConsoleSession::PutTerminalBack() {
 }
 
 void ConsoleSession::TakeTerminalAgain() {
+  // The terminal's driver dropped the line being typed at the stop: the
+  // prompt again, once the terminal is the run's to write on.
+  if (terminalLines_ && transcript_ != nullptr && transcript_->AnswerAwaited()) {
+    WaitForForeground(terminalFd_);
+    transcript_->PromptAgain();
+  }
   // A terminal in its own modes throughout is the shell's to keep.
   if (!rawMode_) return;
   WaitForForeground(terminalFd_);

@@ -73,12 +73,15 @@ void Transcript::AnswerBegins() {
     prompts_(prompt);
     promptLineOpen_ = answerPrompts_;
   }
+  awaitedPrompt_ = prompt;
+  answerAwaited_ = true;
   rows_[start].pending = false;
   lastRow_ = start;
   FlushIfFull();
 }
 
 void Transcript::AnswerEnds(std::string_view text, bool lineEnd) {
+  answerAwaited_ = false;
   if (!openLine_) {
     // Not after a prompt of its own: a line of its own.
     openLine_ = true;
@@ -131,6 +134,17 @@ void Transcript::Close() {
   }
   CloseOpenLine();
   Flush();
+}
+
+void Transcript::PromptAgain() {
+  if (!answerAwaited_) return;
+  const std::string again = "\n" + awaitedPrompt_;
+  if (prompts_) {
+    prompts_(again);
+  } else {
+    Flush();
+    out_(again);
+  }
 }
 
 int Transcript::LineStart(int row) const {

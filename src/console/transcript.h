@@ -62,6 +62,13 @@ class Transcript : public ScreenFollower {
   /// Everything pending goes out, an open line is ended, and it is flushed.
   /// Idempotent.
   void Close();
+  /// After a continue, where the terminal reads the answers in its own
+  /// mode and its driver dropped the line being typed: a line end and the
+  /// prompt of the answer awaited, again, on the terminal (the prompts'
+  /// sink, or the lines' own when the terminal is where they go).
+  void PromptAgain();
+  /// An answer's prompt has been shown and the answer has not ended.
+  bool AnswerAwaited() const { return answerAwaited_; }
 
  private:
   static constexpr std::size_t kFlushBytes = 4096;
@@ -99,6 +106,8 @@ class Transcript : public ScreenFollower {
   Sink prompts_;
   bool answerPrompts_ = false;
   bool promptLineOpen_ = false;  // prompts_ has a line without its end
+  std::string awaitedPrompt_;    // the prompt of the answer awaited
+  bool answerAwaited_ = false;
   GlyphMode glyphs_;
   bool answersEchoed_;
   Row rows_[kScreenRows + 1];

@@ -446,6 +446,43 @@ TEST_F(ShellE2eTest, OutputToAPipeBesideTheTerminalIsThePlainRun) {
   }
 }
 
+// On a dumb terminal, Ctrl-Z at a question and `fg`: the terminal's driver
+// dropped the line being typed, so the run ends the line and shows the
+// question's prompt again, and goes on reading the answer typed anew.
+TEST_F(ShellE2eTest, DumbTerminalPromptsAgainAfterFg) {
+  ASSERT_TRUE(StartShell()) << session_->ScreenText();
+  RunInShell("stty -a > before", "m1");
+  session_->Send("TERM=dumb " + std::string(kProgram) + "\r");
+  ASSERT_TRUE(WaitForAnyRow(kPause)) << session_->ScreenText();
+  ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
+  session_->Send("\r");
+  ASSERT_TRUE(WaitForAnyRow(kFirstQuestion)) << session_->ScreenText();
+  ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
+  session_->Send("ab\x1a");
+  ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
+  ASSERT_TRUE(WaitForShellToTell("Stopped")) << FileBytes(folder_ + "/jobs");
+  const std::size_t mark = session_->RawOutput().size();
+  session_->Send("fg\r");
+  // After the shell's `fg` and the job it names, the prompt again on a line
+  // of its own, the cursor after it.
+  ASSERT_TRUE(session_->WaitForScreen([&] {
+    const CursorInfo cursor = session_->Cursor();
+    return session_->RawOutput().find(kFirstQuestion, mark) != std::string::npos &&
+           session_->RowText(cursor.row) == kFirstQuestion &&
+           cursor.column == static_cast<int>(std::string_view(kFirstQuestion).size()) + 2;
+  })) << session_->ScreenText();
+  session_->Send("G\r");
+  ASSERT_TRUE(WaitForAnyRow("Input file? [G:\\00_Index.txt]?")) << session_->ScreenText();
+  session_->Send("\x03");
+  ASSERT_TRUE(WaitForAnyRow("Hit any key")) << session_->ScreenText();
+  ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
+  session_->Send("\r");
+  ASSERT_TRUE(WaitForPromptBelow(session_->Cursor().row - 1)) << session_->ScreenText();
+  RunInShell("echo status=$?; stty -a > after", "m2");
+  EXPECT_TRUE(WaitForAnyRow("status=0")) << session_->ScreenText();
+  EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+}
+
 // With the answers on a pipe that never ends, the terminal's signal keys
 // are the shell's: Ctrl-Z typed stops the run, `fg` brings it back whole,
 // Ctrl-\ typed quits it (131); the shell's modes are the same afterwards.
