@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 
 #include <cerrno>
@@ -158,6 +160,48 @@ TEST(SignalsDeathTest, EndBySignalIsSeenAsTheSignal) {
         EndBySignal(TerminationSignal());
       },
       ::testing::KilledBySignal(SIGTERM), "");
+}
+
+// Installing the handlers records nothing, and leaves standard input's
+// descriptor as it was (no O_NONBLOCK on a file description the shell
+// shares, no close-on-exec). In a fresh process of its own: a fork of this
+// one would inherit whatever an earlier test recorded.
+TEST(SignalsDeathTest, InstallingTouchesNoStandardStreamAndRecordsNothing) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const int status = fcntl(STDIN_FILENO, F_GETFL);
+        const int descriptor = fcntl(STDIN_FILENO, F_GETFD);
+        InstallSignalHandlers();
+        if (fcntl(STDIN_FILENO, F_GETFL) != status) _exit(1);
+        if (fcntl(STDIN_FILENO, F_GETFD) != descriptor) _exit(2);
+        if (ContinuedSinceAsked() || ResizedSinceAsked() || StopRequestedSinceAsked() ||
+            InterruptKeySinceAsked() || ContinueCount() != 0 || TerminationSignal() != 0) {
+          _exit(3);
+        }
+        _exit(SignalWakeFd() > STDERR_FILENO ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+}
+
+// With no descriptor left for the wake-up pipe, the run goes without it
+// (SignalWakeFd -1) instead of taking one of the standard streams.
+TEST(SignalsDeathTest, NoWakeUpPipeWithoutDescriptorsLeft) {
+  EXPECT_EXIT(
+      {
+        const int free = open("/dev/null", O_RDONLY);  // the lowest number free
+        if (free < 0) _exit(1);
+        close(free);
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(free);
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+        InstallSignalHandlers();
+        _exit(SignalWakeFd() == -1 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

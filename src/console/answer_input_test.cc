@@ -118,6 +118,8 @@ TEST_F(AnswerInputTest, EditingKeys) {
       {"Tab overwrites", {home, CharKey(9)}, "abcdefghij", "", "ij"},
       {"word left from the end", {wordLeft}, "foo bar-baz", "X", "foo bar-Xaz"},
       {"word left twice", {wordLeft, wordLeft}, "foo bar-baz", "X", "foo Xar-baz"},
+      {"capitals and digits make words", {wordLeft}, "ab ZZ", "X", "ab XZ"},
+      {"digits make words", {wordLeft}, "ab 99", "X", "ab X9"},
       {"word left over separators",
        {wordLeft, wordLeft, wordLeft, wordLeft},
        "foo bar-baz",

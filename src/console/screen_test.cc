@@ -172,6 +172,20 @@ TEST_F(ScreenTest, LineEndsAndWrapsAtTheEdges) {
   }
 }
 
+// After a clear every row begins a line of its own, also one written from
+// a column past 1, and also one that a wrapped line had continued onto:
+// the transcript would join it to the row above otherwise.
+TEST_F(ScreenTest, ClearLeavesNoRowContinuingAnother) {
+  screen.MoveCursor(9, 1);
+  screen.PutText(std::string(90, 'a'));  // row 10 continues row 9
+  ASSERT_NE(screen.ContinuesFrom(10), 0);
+  screen.ClearScreen();
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.ContinuesFrom(row), 0) << row;
+  screen.MoveCursor(10, 5);
+  screen.PutText("x");
+  EXPECT_EQ(screen.ContinuesFrom(10), 0);
+}
+
 TEST_F(ScreenTest, LineEndOnRow24ScrollsRowsOneTo24Only) {
   screen.ClearScreen();
   screen.PutText("title");

@@ -1,6 +1,12 @@
 // Tests of the start-up replies taken out of typed input.
 #include "console/start_queries.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +45,35 @@ TEST(StartRepliesTest, RepliesAreTakenOutOfTypedInput) {
     EXPECT_EQ(replies.shape, row.shape);
     EXPECT_EQ(typed, row.typed);
   }
+}
+
+// The queries are asked of a terminal whose input is open read-only, where
+// the descriptor's status flags are 0, and its reply is read. In a process
+// of its own that leads a session with the terminal as its own.
+TEST(StartQueriesDeathTest, TerminalReadOnlyIsAskedToo) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  EXPECT_EXIT(
+      {
+        setsid();
+        const int out = open(ptsname(master), O_RDWR);
+        if (out < 0 || ioctl(out, TIOCSCTTY, 0) != 0) _exit(2);
+        termios raw{};
+        tcgetattr(out, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(out, TCSANOW, &raw);
+        const int in = ioctl(master, TIOCGPTPEER, O_RDONLY);
+        if (in < 0 || fcntl(in, F_GETFL) != 0) _exit(3);
+        // The terminal's reply, waiting before the question.
+        if (write(master, "\x1b[5;7R", 6) != 6) _exit(4);
+        std::string typed;
+        const StartReplies replies = QueryStart(out, in, false, typed);
+        _exit(replies.row == 5 && replies.column == 7 && typed.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  close(master);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <functional>
 #include <limits>
 #include <string>
@@ -12,8 +15,47 @@
 #include "base/failure.h"
 #include "kit/failure_number.h"
 
+// The next allocations of the whole test program that fail, as when no
+// storage is left.
+std::atomic<int> allocationsToFail{0};
+
+// The replacements take their storage from malloc, which the compiler, seeing
+// free called on what operator new returned, takes for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size) {
+  if (allocationsToFail.load() > 0 && allocationsToFail.fetch_sub(1) > 0) throw std::bad_alloc();
+  if (void* bytes = std::malloc(size == 0 ? 1 : size)) return bytes;
+  throw std::bad_alloc();
+}
+void operator delete(void* bytes) noexcept { std::free(bytes); }
+void operator delete(void* bytes, std::size_t) noexcept { std::free(bytes); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 namespace tolvan {
 namespace {
+
+// Storage that runs out while a text grows or is made is failure 14, "Out
+// of string space", and the text stays as it was.
+TEST(TextStorage, ExhaustedStorageIsFailure14) {
+  const auto failing = [](auto operation) {
+    allocationsToFail = 1;
+    const int number = FailureNumber(operation);
+    allocationsToFail = 0;
+    return number;
+  };
+  std::string text = "ab";
+  const std::string piece(100, 'c');
+  EXPECT_EQ(failing([&] { AppendText(text, piece); }), 14);
+  EXPECT_EQ(text, "ab");
+  const std::string padded = std::string(100, ' ') + piece + std::string(100, ' ');
+  EXPECT_EQ(failing([&] { TrimBlanks(padded); }), 14);
+  EXPECT_EQ(failing([&] { UpperCase(piece); }), 14);
+}
 
 TEST(AppendText, RefusesAResultOverTheLimitAndKeepsTheText) {
   std::string text(kMaxTextLength - 1, 'x');

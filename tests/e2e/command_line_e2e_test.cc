@@ -2,6 +2,7 @@
 // arguments, its standard output, standard error and exit status read back.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +25,7 @@ namespace {
 constexpr char kTryHelp[] = "Try 'tolvan --help' for more information.\n";
 
 // Where the program's standard output goes.
-enum class Output { kFile, kFullDevice, kClosed };
+enum class Output { kFile, kFullDevice, kClosed, kSealed };
 
 struct Ended {
   std::optional<int> status;  // nullopt: killed after the time limit
@@ -60,6 +61,12 @@ class CommandLineE2eTest : public ::testing::Test {
       if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(err, 2) < 0) _exit(126);
       if (output == Output::kClosed) {
         close(1);
+      } else if (output == Output::kSealed) {
+        // A file that refuses every write with EPERM, errno 1.
+        const int out = memfd_create("sealed", MFD_ALLOW_SEALING);
+        if (out < 0 || fcntl(out, F_ADD_SEALS, F_SEAL_WRITE) != 0 || dup2(out, 1) < 0) {
+          _exit(126);
+        }
       } else {
         int out = open(output == Output::kFile ? outPath.c_str() : "/dev/full",
                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -143,6 +150,7 @@ TEST_F(CommandLineE2eTest, HelpOrVersionThatCannotBeWrittenExitsOne) {
       {"--help", Output::kFullDevice, "tolvan: write error: No space left on device\n"},
       {"--version", Output::kFullDevice, "tolvan: write error: No space left on device\n"},
       {"--help", Output::kClosed, "tolvan: write error: Bad file descriptor\n"},
+      {"--help", Output::kSealed, "tolvan: write error: Operation not permitted\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
