@@ -5,6 +5,7 @@ BUILD        ?= build
 SANITIZE_DIR ?= build-sanitize
 THREAD_DIR   ?= build-thread-sanitize
 FUZZ_DIR     ?= build-fuzz
+COVERAGE_DIR ?= build-coverage
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 FUZZ_SECONDS ?= 60
@@ -20,6 +21,7 @@ TEST_PACKAGES    := $(PROGRAM_PACKAGES) pkg-config googletest libgtest-dev libgm
                     mandoc groff-base
 BENCH_PACKAGES   := $(PROGRAM_PACKAGES) libbenchmark-dev
 FUZZ_PACKAGES    := $(PROGRAM_PACKAGES) clang-14 libclang-rt-14-dev
+COVERAGE_PACKAGES := $(TEST_PACKAGES) gcovr
 DEB_PACKAGES     := $(PROGRAM_PACKAGES) build-essential debhelper dpkg-dev lintian
 # The package's own tests; the check that two builds give the same bytes
 # (diffoscope-minimal without its recommends, which reach far beyond a .deb).
@@ -27,7 +29,7 @@ DEB_TEST_PACKAGES  := autopkgtest
 DEB_REPRO_PACKAGES := $(DEB_PACKAGES) git tzdata faketime
 DEB_REPRO_NO_RECOMMENDS := diffoscope-minimal
 
-.PHONY: all build test test-sanitize test-thread bench fuzz run install deb deps clean
+.PHONY: all build test test-sanitize test-thread bench fuzz coverage run install deb deps clean
 
 all: build
 
@@ -122,6 +124,24 @@ fuzz:
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run_fuzz.sh $(FUZZ_DIR)/fuzz_targets.txt
 
+# The suite built with gcc's coverage instrumentation in a folder of its
+# own, then the figures for the program's sources (src/ without the tests
+# and the test doubles): lines, and branches without the edges that only
+# an exception takes. gcov prints a negative count for one call of
+# src/console/answer_cleanup.cc ("call 3 returned -7"), a line gcovr cannot
+# parse and so would stop at.
+coverage:
+	$(call install_packages,$(COVERAGE_PACKAGES))
+	$(call configure,$(COVERAGE_DIR),-DTOLVAN_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=--coverage -DCMAKE_EXE_LINKER_FLAGS=--coverage -DTOLVAN_WERROR=$(WERROR))
+	cmake --build $(COVERAGE_DIR) -j $(JOBS)
+	find $(COVERAGE_DIR) -name '*.gcda' -delete
+	cd $(COVERAGE_DIR) && ctest --no-tests=error -j $(JOBS)
+	gcovr --root . --object-directory $(COVERAGE_DIR) --filter 'src/' \
+	  --exclude '.*_test\.cc' --exclude 'src/.*/fake_.*' --exclude 'src/files/memory_host.*' \
+	  --exclude-throw-branches --exclude-unreachable-branches --gcov-ignore-parse-errors \
+	  --print-summary \
+	  --txt $(COVERAGE_DIR)/coverage.txt
+
 run: build
 	@mkdir -p $(BUILD)/run
 	cd $(BUILD)/run && TOLVAN_DRIVE_F="$(CURDIR)/sample" "$(CURDIR)/$(BUILD)/tolvan"
@@ -174,4 +194,4 @@ deb-reproducible:
 	JOBS=$(JOBS) tests/package/reproducible.sh $(BUILD)/reproducible
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_DIR) $(THREAD_DIR) $(FUZZ_DIR) $(DEB_LEFTOVERS)
+	rm -rf $(BUILD) $(SANITIZE_DIR) $(THREAD_DIR) $(FUZZ_DIR) $(COVERAGE_DIR) $(DEB_LEFTOVERS)
