@@ -5,9 +5,11 @@
 // (1 to 256 bytes, cycling), then the file. In the file, 0xFE followed by
 // two bytes n and b stands for (n + 1) * 1024 copies of b (while the file is
 // short), so that lines past the kept bounds are within reach.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,49 +84,57 @@ class ChunkedHost : public Host {
 };
 
 // The lines of the data as the rules say, each whole: up to the first 26.
+// A line ends at a CR that does not follow an LF (an LF before it makes it
+// data), and an LF right after that CR goes with it; NUL bytes are dropped.
+// Taken a stretch at a time, so that the model costs little beside the
+// reader it checks.
 std::vector<std::string> PlainLines(std::string_view data) {
   data = data.substr(0, data.find('\x1a'));
   std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < data.size()) {
-    std::string line;
-    bool afterLf = false;
-    while (i < data.size()) {
-      const char byte = data[i++];
-      if (byte == kCr && !afterLf) {
-        if (i < data.size() && data[i] == kLf) ++i;
-        break;
-      }
-      if (byte != 0) line += byte;
-      afterLf = byte == kLf;
+  std::size_t start = 0;
+  while (start < data.size()) {
+    std::size_t end = data.find(kCr, start);
+    while (end != std::string_view::npos && end > start && data[end - 1] == kLf) {
+      end = data.find(kCr, end + 1);
     }
+    const bool ended = end != std::string_view::npos;
+    if (!ended) end = data.size();
+    std::string line(data.substr(start, end - start));
+    if (line.find('\0') != std::string::npos) std::erase(line, '\0');
     lines.push_back(std::move(line));
+    start = end + (ended ? 1 : 0);
+    if (ended && start < data.size() && data[start] == kLf) ++start;
   }
   return lines;
 }
 
-// What is kept of a whole line: blank runs and the whole within bounds.
+// What is kept of a whole line: each run of blanks up to kBlankRunKept, and
+// the whole up to kLineKept bytes; a byte other than a blank past that cuts
+// the line.
 struct KeptLine {
   std::string text;
   bool cut = false;
 };
 KeptLine Kept(const std::string& line) {
   KeptLine kept;
-  std::size_t run = 0;
-  for (const char byte : line) {
-    if (byte == ' ') {
-      if (run >= kBlankRunKept ||
-          kept.text.size() >= kLineKept) {
-        continue;
-      }
-      ++run;
-    } else if (kept.text.size() >= kLineKept) {
-      kept.cut = true;
-      break;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    // The line holds no NUL (PlainLines drops them): strspn finds the end
+    // of a run of blanks as memchr finds the next blank, at libc's speed.
+    const bool blanks = line[at] == ' ';
+    std::size_t end = blanks ? at + std::strspn(line.c_str() + at, " ") : line.find(' ', at);
+    if (end == std::string::npos) end = line.size();
+    const std::size_t room = kLineKept - kept.text.size();
+    if (blanks) {
+      kept.text.append(std::min({end - at, kBlankRunKept, room}), ' ');
     } else {
-      run = 0;
+      kept.text.append(line, at, std::min(end - at, room));
+      if (end - at > room) {
+        kept.cut = true;
+        break;
+      }
     }
-    kept.text += byte;
+    at = end;
   }
   return kept;
 }
@@ -175,8 +185,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Check(line.text == kept.text && line.cut == kept.cut);
     Check(line.text.size() <= kLineKept);
     // A CR in a line is data: an LF comes right before it.
-    for (std::size_t i = 0; i < line.text.size(); ++i) {
-      Check(line.text[i] != kCr || (i > 0 && line.text[i - 1] == kLf));
+    for (std::size_t cr = line.text.find(kCr); cr != std::string::npos;
+         cr = line.text.find(kCr, cr + 1)) {
+      Check(cr > 0 && line.text[cr - 1] == kLf);
     }
     // A cut line is too long from any column up to the text limit on.
     if (line.cut) {
