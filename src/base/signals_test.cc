@@ -204,5 +204,41 @@ TEST(SignalsDeathTest, NoWakeUpPipeWithoutDescriptorsLeft) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The console's actions as the owner calls them, counted.
+struct CountedActions : SignalActions {
+  void PutTerminalBack() override { ++putBack; }
+  void TakeTerminalAgain() override { ++takenAgain; }
+  void Repaint() override { ++repaints; }
+  int putBack = 0;
+  int takenAgain = 0;
+  int repaints = 0;
+};
+
+// A fresh run owes no repaint: the first wait draws nothing anew. A resize
+// that a long loop's check saw is repainted at the next wait, also when no
+// signal wakes that wait. In a freshly executed process of its own.
+TEST(SignalsDeathTest, RepaintsComeOncePerResizeAtTheNextWait) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        CountedActions actions;
+        HandSignalActions(&actions);
+        ActOnSignals();
+        if (actions.repaints != 0) _exit(1);
+        std::raise(SIGWINCH);
+        CheckSignals();
+        if (actions.repaints != 0) _exit(2);
+        DrainSignalWake();  // as a wait between would have
+        WaitActingOnSignals(-1, 0, 0);
+        if (actions.repaints != 1) _exit(3);
+        WaitActingOnSignals(-1, 0, 0);
+        _exit(actions.repaints == 1 && actions.putBack == 0 && actions.takenAgain == 0 ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+}
+
 }  // namespace
 }  // namespace tolvan
