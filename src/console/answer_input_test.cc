@@ -119,6 +119,7 @@ TEST_F(AnswerInputTest, EditingKeys) {
       {"word left from the end", {wordLeft}, "foo bar-baz", "X", "foo bar-Xaz"},
       {"word left twice", {wordLeft, wordLeft}, "foo bar-baz", "X", "foo Xar-baz"},
       {"capitals and digits make words", {wordLeft}, "ab ZZ", "X", "ab XZ"},
+      {"Ctrl-T keeps the line and insert mode", {home, ins, CharKey(20)}, "abc", "X", "Xabc"},
       {"digits make words", {wordLeft}, "ab 99", "X", "ab X9"},
       {"word left over separators",
        {wordLeft, wordLeft, wordLeft, wordLeft},

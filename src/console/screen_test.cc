@@ -179,6 +179,14 @@ TEST_F(ScreenTest, ClearLeavesNoRowContinuingAnother) {
   screen.MoveCursor(9, 1);
   screen.PutText(std::string(90, 'a'));  // row 10 continues row 9
   ASSERT_NE(screen.ContinuesFrom(10), 0);
+  // Text written from column 1 begins a line of its own; from another
+  // column it goes on from the row above.
+  screen.MoveCursor(10, 3);
+  EXPECT_NE(screen.ContinuesFrom(10), 0);
+  screen.MoveCursor(10, 1);
+  EXPECT_EQ(screen.ContinuesFrom(10), 0);
+  screen.MoveCursor(9, 1);
+  screen.PutText(std::string(90, 'a'));
   screen.ClearScreen();
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.ContinuesFrom(row), 0) << row;
   screen.MoveCursor(10, 5);

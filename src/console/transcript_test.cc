@@ -126,6 +126,23 @@ TEST(TranscriptTest, EchoedAnswersAreNotWrittenAgain) {
   EXPECT_EQ(run.prompts, "Q? ");
 }
 
+// After a continue, where the terminal dropped the line being typed, the
+// prompt awaited goes to the terminal again on a line of its own (the
+// prompts' sink, when the lines go elsewhere), not into the transcript;
+// with no answer awaited, nothing.
+TEST(TranscriptTest, PromptAgainGoesToTheTerminalOnly) {
+  Logged run;
+  run.screen.MoveCursor(8, 1);
+  run.screen.PutText("Q? ");
+  run.screen.BeginAnswer();
+  run.transcript.PromptAgain();
+  EXPECT_EQ(run.prompts, "Q? \nQ? ");
+  run.screen.EndAnswer("a", true);
+  run.transcript.PromptAgain();
+  EXPECT_EQ(run.prompts, "Q? \nQ? ");
+  EXPECT_EQ(run.Close(), "Q? a\n");
+}
+
 // Standard output redirected beside a terminal: the screen shows the whole
 // run, the editing and the writing, and the transcript gets the writing and
 // the answer.

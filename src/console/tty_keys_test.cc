@@ -175,6 +175,8 @@ TEST(DecodeKeyTest, Sequences) {
       {"valid UTF-8 elsewhere still decodes", {0xC3, 0xA4}, {CharKey(0x84)}, false},
       {"the last character, U+10FFFF, is one key elsewhere too", {0xF4, 0x8F, 0xBF, 0xBF},
        {other}, false},
+      {"the first four-byte one, U+10000, is one key elsewhere too", {0xF0, 0x90, 0x80, 0x80},
+       {other}, false},
       {"overlong and surrogate forms",
        {0xE0, 0x81, 0x81, 0xF0, 0x80, 0x81, 0x81, 0xED, 0xA0, 0x80},
        {other, other, other}},
