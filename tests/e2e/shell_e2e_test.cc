@@ -2,6 +2,7 @@
 // control, the keypad, keys typed during start-up, a terminal that stops
 // reading, no terminal at all, and the order of the way out.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -293,6 +294,66 @@ TEST_F(ShellE2eTest, CtrlZStopsTheWaitForTheIndexsWriter) {
   session_->Send("\r");
   ExpectShellAsBefore(7, "m3");  // the end sequence leaves the cursor on row 8
   EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
+}
+
+// Ctrl-Z while the import file's write waits (a FIFO whose reader has
+// stopped reading, the pipe full) stops the run too; `fg` goes on waiting,
+// and once the reader reads again the run ends as usual.
+TEST_F(ShellE2eTest, CtrlZStopsAWriteThatWaitsForItsReader) {
+  const std::string cd = folder_ + "/cd";
+  std::filesystem::create_directory(cd);
+  {
+    std::ofstream index(cd + "/00_Index.txt", std::ios::binary);
+    const std::string sample = FileBytes(kSampleIndex);
+    for (int i = 0; i < 300; ++i) index << sample;
+  }
+  const std::string output = folder_ + "/F.DIR";
+  ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
+  const int reader = open(output.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(StartShell()) << session_->ScreenText();
+  RunInShell("stty -a > before", "m1");
+  session_->Send("TOLVAN_DRIVE_F=" + cd + " " + kProgram + "\r");
+  ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
+  session_->Send(std::string(12, '\r'));
+  ASSERT_TRUE(session_->WaitForText(8, "Processing file:")) << session_->ScreenText();
+  const WatchedProcess program(session_->ForegroundGroup());
+  ASSERT_TRUE(session_->WaitForScreen([&] { return program.WaitsWithoutTimeLimit(); }))
+      << session_->ScreenText();
+
+  const auto typed = std::chrono::steady_clock::now();
+  session_->Send("\x1a");
+  ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
+  EXPECT_LT(std::chrono::steady_clock::now() - typed, std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
+  session_->Send("fg\r");
+  ASSERT_TRUE(session_->WaitForScreen([&] { return program.WaitsWithoutTimeLimit(); }))
+      << session_->ScreenText();
+  // The reader reads again, to the end.
+  std::string received;
+  std::thread drain([&] {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = read(reader, buffer, sizeof buffer);
+      if (n > 0) {
+        received.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0) {
+        break;
+      } else if (errno == EAGAIN) {
+        pollfd ready{reader, POLLIN, 0};
+        poll(&ready, 1, 100);
+      } else {
+        break;
+      }
+    }
+  });
+  const bool reported = session_->WaitForText(22, kPause);
+  if (reported) session_->Send("\r");
+  drain.join();
+  close(reader);
+  ASSERT_TRUE(reported) << session_->ScreenText();
+  ExpectShellAsBefore(7, "m2");
+  EXPECT_TRUE(received.starts_with(FileBytes(kExpectedSample).substr(0, 200)));
 }
 
 // A job stopped at a question and then killed (`kill %1`: the shell sends
