@@ -165,7 +165,9 @@ TEST_F(TranscriptE2eTest, RejectionsRedoAndFailuresInOrder) {
 TEST_F(TranscriptE2eTest, AnswersFromAFolderCannotBeRead) {
   ASSERT_TRUE(StartInTerminal("exec \"$TOLVAN\" < /", "xterm-256color"));
   EXPECT_EQ(session_.WaitExit(), ExitResult::Exited(255)) << session_.ScreenText();
-  EXPECT_TRUE(session_.AnyRowHas("tolvan: cannot read the answers: Is a directory"))
+  // Below the title's pause, on a row of its own, as on every way out but
+  // the end sequence.
+  EXPECT_EQ(session_.RowText(20), "tolvan: cannot read the answers: Is a directory")
       << session_.ScreenText();
   EXPECT_FALSE(session_.AnyRowHas("Input past end of file")) << session_.ScreenText();
   ExpectModesBack();
