@@ -39,6 +39,7 @@ bool SameFile(int a, int b) {
 ConsoleSession::ConsoleSession() {
   const bool keysFromTerminal = StdinIsTerminal();
   const bool outputToTerminal = StdoutIsTerminal();
+  const bool outputToPipe = StdoutIsAPipe();
   // The one look at the locale: the glyphs sent and the keys decoded follow
   // the same character set.
   const GlyphMode glyphs = GlyphModeFromLocale();
@@ -84,15 +85,14 @@ ConsoleSession::ConsoleSession() {
     bool echoed = keysFromTerminal && outputToTerminal;
     // Answers typed at the terminal beside a pipe's reader: Ctrl-C is the
     // run's break key and no signal to the pipeline.
-    const bool beside = StdoutIsAPipe();
-    if (beside && keysFromTerminal) {
+    if (outputToPipe && keysFromTerminal) {
       WaitForForeground(terminalFd_);
       rawMode_.emplace(RawModeGuard::LinesWithBreakKey{});
     }
     Transcript::Sink prompts;
     // The prompts go to the terminal too when standard output is a file;
     // a pipe's reader shows them itself, and nothing else is written there.
-    if (terminalFd_ >= 0 && !outputToTerminal && !beside) {
+    if (terminalFd_ >= 0 && !outputToTerminal && !outputToPipe) {
       // The prompts' failures are not the run's to report.
       prompts = [fd = terminalFd_](std::string_view bytes) { WriteFully(fd, bytes); };
     }
@@ -117,7 +117,7 @@ ConsoleSession::ConsoleSession() {
   bothTerminals_ = keysFromTerminal && outputToTerminal;
   // Beside a pipe the terminal's echo is not the transcript's: the answers
   // go there as a run without a terminal gives them.
-  terminalLines_ = keysFromTerminal && !fullScreen && !StdoutIsAPipe();
+  terminalLines_ = keysFromTerminal && !fullScreen && !outputToPipe;
   if (terminalLines_) RecordInterruptKeys();
   HandSignalActions(this);
 }
@@ -125,8 +125,9 @@ ConsoleSession::ConsoleSession() {
 ConsoleSession::~ConsoleSession() { Restore(false); }
 
 Key ConsoleSession::ReadKey() {
-  // On the terminal before the key is waited for.
-  SendScreen();
+  // On the terminal before the run waits for a key; not once per key typed
+  // or piped ahead, so that their screen and transcript go out in blocks.
+  if (!decoder_->KeyWaiting()) SendScreen();
   return decoder_->ReadKey();
 }
 

@@ -87,7 +87,8 @@ class ConsoleSession : public KeySource, private SignalActions {
   /// comes as the break key.
   bool terminalLines() const { return terminalLines_; }
 
-  /// The screen sent first (SendScreen), then the next key.
+  /// The screen sent first (SendScreen) when no key is waiting, then the
+  /// next key.
   Key ReadKey() override;
   bool KeyWaiting() override { return decoder_->KeyWaiting(); }
   void DiscardTypeAhead() override { decoder_->DiscardTypeAhead(); }
