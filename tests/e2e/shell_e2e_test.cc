@@ -120,6 +120,23 @@ class ShellE2eTest : public ::testing::Test {
     });
   }
 
+  // Under the shell, the job stopped: its modes are those saved in "before".
+  void ExpectModesAsBefore(const std::string& marker) {
+    RunInShell("stty -a > during", marker);
+    EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
+  }
+
+  // `fg` of a run stopped before its title's pause: the pause, the first
+  // question, the break, and the shell as before.
+  void FgToTheTitlesPauseAndBreakOut(const std::string& marker) {
+    session_->Send("fg\r");
+    ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
+    session_->Send("\r");
+    ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
+    BreakOut();
+    ExpectShellAsBefore(9, marker);
+  }
+
   // The program has ended with status 0, the shell prompts below `row`, and
   // the shell's modes are those saved in "before".
   void ExpectShellAsBefore(int row, const std::string& marker) {
@@ -209,8 +226,7 @@ TEST_F(ShellE2eTest, StoppedAndContinuedUnderAShell) {
       ASSERT_TRUE(WaitForShellToTell("Stopped")) << FileBytes(folder_ + "/jobs");
       session_->Send("bg\r");
       ASSERT_TRUE(WaitForShellToTell("Stopped")) << FileBytes(folder_ + "/jobs");
-      RunInShell("stty -a > during", "m3");
-      EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
+      ExpectModesAsBefore("m3");
     }
     session_->WipeScreen();
     session_->Send("fg\r");
@@ -239,8 +255,7 @@ TEST_F(ShellE2eTest, CtrlZSuspendsTheRunAndFgCarriesOn) {
   ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
   ASSERT_TRUE(WaitForPromptBelow(8)) << session_->ScreenText();
   EXPECT_EQ(session_->RowText(8), std::string(kFirstQuestion) + " ab") << session_->ScreenText();
-  RunInShell("stty -a > during", "m2");
-  EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
+  ExpectModesAsBefore("m2");
   EXPECT_TRUE(session_->Cursor().visible);
 
   session_->WipeScreen();
@@ -279,8 +294,7 @@ TEST_F(ShellE2eTest, CtrlZStopsTheWaitForTheIndexsWriter) {
   ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
   EXPECT_LT(std::chrono::steady_clock::now() - typed, std::chrono::milliseconds(500));
   ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
-  RunInShell("stty -a > during", "m2");
-  EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
+  ExpectModesAsBefore("m2");
 
   session_->WipeScreen();
   session_->Send("fg\r");
@@ -448,15 +462,9 @@ TEST_F(ShellE2eTest, StopDuringTheStartUpQueriesWaitsForTheReplies) {
   session_->Send("echo typed=\r");
   ASSERT_TRUE(WaitForAnyRow("typed=")) << session_->ScreenText();
   EXPECT_TRUE(WaitForAnyRow(std::string(kPrompt) + " echo typed=")) << session_->ScreenText();
-  RunInShell("stty -a > during", "m2");
-  EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
+  ExpectModesAsBefore("m2");
 
-  session_->Send("fg\r");
-  ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
-  session_->Send("\r");
-  ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
-  BreakOut();
-  ExpectShellAsBefore(9, "m3");
+  ASSERT_NO_FATAL_FAILURE(FgToTheTitlesPauseAndBreakOut("m3"));
 }
 
 // `tolvan | tee log`: standard output a pipe beside the terminal gives the
@@ -555,8 +563,7 @@ TEST_F(ShellE2eTest, PipedAnswersLeaveTheSignalKeysToTheTerminal) {
   ASSERT_TRUE(WaitForJobLeader("sleep")) << session_->ScreenText();
   session_->Send("\x1a");
   ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
-  RunInShell("stty -a > during", "m2");
-  EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
+  ExpectModesAsBefore("m2");
   session_->WipeScreen();
   session_->Send("fg\r");
   ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
@@ -579,15 +586,9 @@ TEST_F(ShellE2eTest, StartedInTheBackgroundWaitsForTheForeground) {
   ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
   EXPECT_TRUE(WaitForShellToTell("Stopped")) << FileBytes(folder_ + "/jobs");
   EXPECT_FALSE(AnyRowHas("Press <Return>")) << session_->ScreenText();
-  RunInShell("stty -a > during", "m3");
-  EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
+  ExpectModesAsBefore("m3");
 
-  session_->Send("fg\r");
-  ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
-  session_->Send("\r");
-  ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
-  BreakOut();
-  ExpectShellAsBefore(9, "m4");
+  ASSERT_NO_FATAL_FAILURE(FgToTheTitlesPauseAndBreakOut("m4"));
 }
 
 // The application keypad is on while the program runs, so keypad Enter ends
