@@ -74,6 +74,14 @@ TEST_F(AnsiTerminalTest, OutputBytes) {
        },
        {"\x1b[4 q\x1b[7;80H\x1b[?25h\x1b[2 q\x1b[7;80H"},
        {}},
+      {"the too-small notice puts the cursor back in its place", 20,
+       [](AnsiTerminal& t) {
+         t.SetCursor(7, 10);
+         t.ShowCursor(CursorShape::kBlock);
+         t.WriteRun(3, 1, "x", 7, 0);
+       },
+       {"\x1b[20;1H\x1b[0m" + std::string(kWindowTooSmall) + "\x1b[K\x1b[7;10H"},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,6 +107,7 @@ TEST_F(AnsiTerminalTest, OutputBytes) {
 TEST(AnsiColourTest, Sequences) {
   EXPECT_EQ(ColourSequence(7, 0), "\x1b[0;37;40m");
   EXPECT_EQ(ColourSequence(15, 8), "\x1b[0;97;40m");
+  EXPECT_EQ(ColourSequence(8, 0), "\x1b[0;90;40m");   // dark grey
   EXPECT_EQ(ColourSequence(19, 9), "\x1b[0;5;36;44m");  // blinking cyan on blue
   EXPECT_EQ(ColourSequence(0, 3), "\x1b[0;30;46m");
   EXPECT_EQ(ColourSequence(14, 4), "\x1b[0;93;41m");   // yellow on red

@@ -164,6 +164,7 @@ TEST(NumericValue, TypeMarks) {
       {"% with exponent", "1e2%", 13},
       {"% with bare exponent letter", "1E%", 13},
       {"& above", "2147483648&", 13},
+      {"& 2^64 + 1, which 64 bits wrap to 1", "18446744073709551617&", 13},
       {"& with point", "1.5&", 13},
       {"@ above", "922337203685477.5808@", 13},
       {"@ far above", "10000000000000000@", 13},
