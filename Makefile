@@ -125,11 +125,11 @@ fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run_fuzz.sh $(FUZZ_DIR)/fuzz_targets.txt
 
 # The suite built with gcc's coverage instrumentation in a folder of its
-# own, then the figures for the program's sources (src/ without the tests
-# and the test doubles): lines, and branches without the edges that only
-# an exception takes. gcov prints a negative count for one call of
-# src/console/answer_cleanup.cc ("call 3 returned -7"), a line gcovr cannot
-# parse and so would stop at.
+# own, then the figures for the program's sources (src/ without its unit
+# tests; the test doubles live in tests/kit/): lines, and branches without
+# the edges that only an exception takes. gcov prints a negative count for
+# one call of src/console/answer_cleanup.cc ("call 3 returned -7"), a line
+# gcovr cannot parse and so would stop at.
 coverage:
 	$(call install_packages,$(COVERAGE_PACKAGES))
 	$(call configure,$(COVERAGE_DIR),-DTOLVAN_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=--coverage -DCMAKE_EXE_LINKER_FLAGS=--coverage -DTOLVAN_WERROR=$(WERROR))
@@ -137,7 +137,7 @@ coverage:
 	find $(COVERAGE_DIR) -name '*.gcda' -delete
 	cd $(COVERAGE_DIR) && ctest --no-tests=error -j $(JOBS)
 	gcovr --root . --object-directory $(COVERAGE_DIR) --filter 'src/' \
-	  --exclude '.*_test\.cc' --exclude 'src/.*/fake_.*' --exclude 'src/files/memory_host.*' \
+	  --exclude '.*_test\.cc' \
 	  --exclude-throw-branches --exclude-unreachable-branches --gcov-ignore-parse-errors \
 	  --print-summary \
 	  --txt $(COVERAGE_DIR)/coverage.txt

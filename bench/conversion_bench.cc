@@ -22,8 +22,9 @@
 #include "converter/conversion.h"
 #include "converter/settings.h"
 #include "files/channels.h"
-#include "files/memory_host.h"
 #include "files/posix_host.h"
+#include "kit/file_lines.h"
+#include "kit/files/fake_host.h"
 
 namespace tolvan {
 namespace {
@@ -83,9 +84,7 @@ class GeneratedIndex {
     std::mt19937 random(1996);
     std::ofstream index(this->index(), std::ios::binary);
     std::ofstream expected(this->expected(), std::ios::binary);
-    expected << "#NAME: 1-12\r\n#SIZE: 14-22\r\n#CDROM: F\r\n"
-                "#INIT: D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1\r\n#BASE: 2\r\n"
-                "#AREA: A\r\nPATH[0]: F:\\\r\n";
+    expected << kDefaultImportHeader;
     Line(index, "Hobbes OS/2 Archive - index of all files");
     Line(index, "");
     char buffer[128];
@@ -167,7 +166,7 @@ Counters ConvertOnce() {
 // The conversion alone: the index read from memory and the import file
 // written to it, so that the time is the program's own work, without the
 // system's.
-Counters ConvertInMemory(MemoryHost& host) {
+Counters ConvertInMemory(FakeHost& host) {
   Channels channels(host);
   channels.OpenInput(2, "C:\\INDEX.TXT");
   channels.OpenOutput(3, "C:\\OUT.DIR");
@@ -179,7 +178,7 @@ Counters ConvertInMemory(MemoryHost& host) {
 }
 
 void BM_ConvertInMemory(benchmark::State& state) {
-  MemoryHost host;
+  FakeHost host;
   host.PutFile("C:\\INDEX.TXT", FileBytes(Index().index()));
   for (auto _ : state) benchmark::DoNotOptimize(ConvertInMemory(host));
   if (host.FileBytes("C:\\OUT.DIR") != FileBytes(Index().expected())) {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "console/fake_keys.h"
-#include "console/fake_terminal.h"
 #include "console/screen.h"
+#include "kit/console/fake_keys.h"
+#include "kit/console/fake_terminal.h"
 
 namespace tolvan {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/answer_input.h"
-#include "console/fake_keys.h"
-#include "console/fake_terminal.h"
 #include "console/screen.h"
+#include "kit/console/fake_keys.h"
+#include "kit/console/fake_terminal.h"
 #include "kit/failure_number.h"
 
 namespace tolvan {

@@ -12,7 +12,7 @@
 
 #include "base/failure.h"
 #include "console/detached_terminal.h"
-#include "console/fake_terminal.h"
+#include "kit/console/fake_terminal.h"
 #include "kit/failure_number.h"
 
 namespace tolvan {

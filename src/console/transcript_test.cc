@@ -6,9 +6,9 @@
 #include <string>
 
 #include "console/answer_input.h"
-#include "console/fake_keys.h"
-#include "console/fake_terminal.h"
 #include "console/screen.h"
+#include "kit/console/fake_keys.h"
+#include "kit/console/fake_terminal.h"
 
 namespace tolvan {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/fake_keys.h"
 #include "console/input_bytes.h"
+#include "kit/console/fake_keys.h"
 #include "kit/failure_number.h"
 
 namespace tolvan {

@@ -13,9 +13,10 @@
 
 #include "converter/settings.h"
 #include "files/channels.h"
-#include "files/memory_host.h"
 #include "files/posix_host.h"
 #include "kit/failure_number.h"
+#include "kit/file_lines.h"
+#include "kit/files/fake_host.h"
 #include "kit/temp_folder.h"
 #include "text/text.h"
 
@@ -146,22 +147,13 @@ struct MemoryRun {
     return host.FileBytes("C:\\OUT.DIR");
   }
 
-  MemoryHost host;
+  FakeHost host;
   Channels channels{host};
   Settings settings;
   Counters counters;
 };
 
-std::string Lines(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) text.append(line).append("\r\n");
-  return text;
-}
-
-const std::string kHeaderAndPath =
-    "#NAME: 1-12\r\n#SIZE: 14-22\r\n#CDROM: F\r\n"
-    "#INIT: D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1\r\n#BASE: 2\r\n#AREA: A\r\n"
-    "PATH[0]: F:\\\r\nPATH[1]: F:\\A\r\n";
+const std::string kHeaderAndPath = kDefaultImportHeader + Crlf({"PATH[1]: F:\\A"});
 
 TEST(ConvertIndexMemoryTest,
      ColumnSettingThatCannotBeCutFailsAtTheFirstFileLine) {
@@ -178,8 +170,8 @@ TEST(ConvertIndexMemoryTest,
       {"description column 0", "22", "0", 5},
   };
   const std::string index =
-      Lines({"Path: \\A\\", "x", "y", "z", "--", "Path: \\B", "x", "y", "z",
-             "FILE.ZIP           1 01-01-96 Text", "MORE.ZIP"});
+      Crlf({"Path: \\A\\", "x", "y", "z", "--", "Path: \\B", "x", "y", "z",
+            "FILE.ZIP           1 01-01-96 Text", "MORE.ZIP"});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     MemoryRun run;
@@ -207,14 +199,14 @@ TEST(ConvertIndexMemoryTest, LinesAreToldByTheirFirstTwoBytes) {
   };
   const std::string pad(32, ' ');
   MemoryRun run;
-  run.Convert(Lines({"Path: \\A\\", "x", "y", "z",
-                     fileLine("X-RAY.ZIP", "Viewer"), pad + "A small tool",
-                     pad + "| B bar line", fileLine("Q", "One letter"), "--"}));
+  run.Convert(Crlf({"Path: \\A\\", "x", "y", "z",
+                    fileLine("X-RAY.ZIP", "Viewer"), pad + "A small tool",
+                    pad + "| B bar line", fileLine("Q", "One letter"), "--"}));
   EXPECT_EQ(run.Output(),
             kHeaderAndPath +
-                Lines({"#DESC: Viewer A small tool B bar line",
-                       fileLine("X-RAY.ZIP", "").substr(0, 22),
-                       "#DESC: One letter", fileLine("Q", "").substr(0, 22)}));
+                Crlf({"#DESC: Viewer A small tool B bar line",
+                      fileLine("X-RAY.ZIP", "").substr(0, 22),
+                      "#DESC: One letter", fileLine("Q", "").substr(0, 22)}));
   EXPECT_EQ(run.counters.fileEntries, 2);
 }
 
@@ -245,8 +237,8 @@ TEST(ConvertIndexMemoryTest, BlankRunAcrossTheBlankRunBound) {
     const std::string tail = row.blanks > 50000 ? "" : after;
     MemoryRun run;
     EXPECT_EQ(FailureNumber([&] {
-                run.Convert(Lines({"Path: \\A\\", "x", "y", "z",
-                                   file + before + blanks + tail, "--"}));
+                run.Convert(Crlf({"Path: \\A\\", "x", "y", "z",
+                                  file + before + blanks + tail, "--"}));
               }),
               row.failure);
     if (row.failure == 0) {
@@ -254,7 +246,7 @@ TEST(ConvertIndexMemoryTest, BlankRunAcrossTheBlankRunBound) {
           tail.empty() ? before : before + blanks + tail;
       EXPECT_TRUE(run.Output() ==
                   kHeaderAndPath +
-                      Lines({"#DESC: " + description, file.substr(0, 22)}));
+                      Crlf({"#DESC: " + description, file.substr(0, 22)}));
     }
   }
 }
@@ -262,7 +254,7 @@ TEST(ConvertIndexMemoryTest, BlankRunAcrossTheBlankRunBound) {
 TEST(ConvertIndexMemoryTest, ColumnSettingsAreNotTakenWithoutAFileLine) {
   MemoryRun run;
   run.settings.descriptionColumn = "40000";
-  run.Convert(Lines({"Path: \\A\\", "x", "y", "z", "--"}));
+  run.Convert(Crlf({"Path: \\A\\", "x", "y", "z", "--"}));
   EXPECT_EQ(run.Output(), kHeaderAndPath);
 }
 
@@ -281,9 +273,9 @@ TEST(ConvertIndexMemoryTest, NoticesComeAtPathLinesTicksAndTheEnd) {
     int ends = 0;
     std::int64_t entriesAtEnd = -1;
   } notice(run.counters);
-  std::string index = Lines({"preamble", "", "  Path: \\A\\", "x", "y", "z"});
-  for (int i = 0; i < 2000; ++i) index += Lines({"F.ZIP"});
-  index += Lines({"--", "Path: \\B\\", "x", "y", "z", "LAST.ZIP"});
+  std::string index = Crlf({"preamble", "", "  Path: \\A\\", "x", "y", "z"});
+  for (int i = 0; i < 2000; ++i) index += Crlf({"F.ZIP"});
+  index += Crlf({"--", "Path: \\B\\", "x", "y", "z", "LAST.ZIP"});
   run.Convert(index, notice);
   EXPECT_EQ(notice.progress, (std::vector<std::int64_t>{3, 2008}));
   EXPECT_EQ(notice.ticks, (std::vector<std::int64_t>{1024}));
@@ -297,8 +289,8 @@ TEST(ConvertIndexMemoryTest, WhatATickThrowsEndsTheConversion) {
   struct Notice : RecordingNotice {
     void Tick() override { throw Stop(); }
   } notice;
-  std::string index = Lines({"Path: \\A\\", "x", "y", "z"});
-  for (int i = 0; i < 1100; ++i) index += Lines({"F.ZIP"});
+  std::string index = Crlf({"Path: \\A\\", "x", "y", "z"});
+  for (int i = 0; i < 1100; ++i) index += Crlf({"F.ZIP"});
   MemoryRun run;
   EXPECT_THROW(run.Convert(index, notice), Stop);
   EXPECT_EQ(run.counters.linesRead, 1024);
@@ -309,8 +301,8 @@ TEST(ConvertIndexMemoryTest, WhatATickThrowsEndsTheConversion) {
 
 TEST(ConvertIndexMemoryTest, RefusedReadIsNotTakenForTheEnd) {
   MemoryRun run;
-  run.host.RefuseNextRead(Refusal::kSharing);
-  const std::string index = Lines({"Path: \\A\\", "x", "y", "z", "F.ZIP"});
+  run.host.Refuse(FakeHost::Call::kRead, Refusal::kSharing);
+  const std::string index = Crlf({"Path: \\A\\", "x", "y", "z", "F.ZIP"});
   EXPECT_EQ(FailureNumber([&] { run.Convert(index); }), 70);
   EXPECT_EQ(run.counters.linesRead, 0);
   EXPECT_EQ(run.counters.linesWritten, 7);
@@ -318,12 +310,12 @@ TEST(ConvertIndexMemoryTest, RefusedReadIsNotTakenForTheEnd) {
 }
 
 TEST(ConvertIndexMemoryTest, FullMediumKeepsTheBlocksWrittenBeforeIt) {
-  std::string index = Lines({"Path: \\A\\", "x", "y", "z"});
+  std::string index = Crlf({"Path: \\A\\", "x", "y", "z"});
   for (int i = 0; i < 200; ++i) {
     index +=
-        Lines({"FILE" + std::to_string(i) + ".ZIP     1234 01-01-96 A file"});
+        Crlf({"FILE" + std::to_string(i) + ".ZIP     1234 01-01-96 A file"});
   }
-  index += Lines({"--"});
+  index += Crlf({"--"});
   MemoryRun unlimited;
   unlimited.Convert(index);
   const std::string complete = unlimited.Output();
@@ -341,32 +333,32 @@ TEST(ConvertIndexMemoryTest, DescriptionStopsWithFiveAtTheTextLimit) {
   // "#DESC: x" is 8 bytes; 32 continuation lines add 1,000 bytes each and a
   // last one 759, so the description holds 32,767 bytes and a further
   // continuation line cannot be added.
-  std::string index = Lines({"Path: \\A\\", "x", "y", "z",
-                             "B.ZIP                1 01-01-96 Before"});
-  index += Lines({std::string("A.ZIP") + std::string(27, ' ') + "x"});
+  std::string index = Crlf({"Path: \\A\\", "x", "y", "z",
+                            "B.ZIP                1 01-01-96 Before"});
+  index += Crlf({std::string("A.ZIP") + std::string(27, ' ') + "x"});
   std::string description = "#DESC: x";
   for (int i = 0; i < 32; ++i) {
-    index += Lines({"  " + std::string(999, 'y')});
+    index += Crlf({"  " + std::string(999, 'y')});
     description += " " + std::string(999, 'y');
   }
-  index += Lines({"  " + std::string(758, 'z')});
+  index += Crlf({"  " + std::string(758, 'z')});
   description += " " + std::string(758, 'z');
   ASSERT_EQ(description.size(), kMaxTextLength);
   const std::string before =
-      kHeaderAndPath + Lines({"#DESC: Before", "B.ZIP                1"});
+      kHeaderAndPath + Crlf({"#DESC: Before", "B.ZIP                1"});
 
   {
     SCOPED_TRACE("at the limit");
     MemoryRun run;
-    EXPECT_EQ(FailureNumber([&] { run.Convert(index + Lines({"--"})); }), 0);
+    EXPECT_EQ(FailureNumber([&] { run.Convert(index + Crlf({"--"})); }), 0);
     const std::string name = "A.ZIP" + std::string(17, ' ');
-    EXPECT_EQ(run.Output(), before + Lines({description, name}));
+    EXPECT_EQ(run.Output(), before + Crlf({description, name}));
   }
   {
     SCOPED_TRACE("one byte past it");
     MemoryRun run;
     EXPECT_EQ(
-        FailureNumber([&] { run.Convert(index + Lines({"  !", "C.ZIP", "--"})); }), 5);
+        FailureNumber([&] { run.Convert(index + Crlf({"  !", "C.ZIP", "--"})); }), 5);
     EXPECT_EQ(run.counters.linesRead, 6 + 33 + 1);
     EXPECT_EQ(run.counters.fileEntries, 1);
     EXPECT_EQ(run.Output(), before);
@@ -378,7 +370,7 @@ TEST(ConvertIndexMemoryTest, DescriptionStopsWithFiveAtTheTextLimit) {
     MemoryRun run;
     const std::string line = std::string(32, 'A') + std::string(32000, 'b') +
                              std::string(800, ' ') + std::string(1000, 'c');
-    const std::string longLine = Lines({"Path: \\A\\", "x", "y", "z", line, "--"});
+    const std::string longLine = Crlf({"Path: \\A\\", "x", "y", "z", line, "--"});
     EXPECT_EQ(FailureNumber([&] { run.Convert(longLine); }), 5);
   }
 }
@@ -397,31 +389,31 @@ TEST(ConvertIndexMemoryTest, LongLinesFailOnlyWhereTheirTextIsTaken) {
     int failure;
     std::string written;  // after the header and PATH[1], when no failure
   } rows[] = {
-      {"before the first path line", Lines({huge}) + head + Lines({"--"}), 0,
+      {"before the first path line", Crlf({huge}) + head + Crlf({"--"}), 0,
        ""},
       {"one of the three after a path line",
-       Lines({"Path: \\A\\", "x", huge, "z", "--"}), 0, ""},
-      {"a section end", head + Lines({"--" + huge}), 0, ""},
-      {"a continuation of no entry", head + Lines({"  " + huge, "--"}), 0, ""},
-      {"a line of blanks", head + Lines({blanks + blanks, "--"}), 0, ""},
+       Crlf({"Path: \\A\\", "x", huge, "z", "--"}), 0, ""},
+      {"a section end", head + Crlf({"--" + huge}), 0, ""},
+      {"a continuation of no entry", head + Crlf({"  " + huge, "--"}), 0, ""},
+      {"a line of blanks", head + Crlf({blanks + blanks, "--"}), 0, ""},
       {"path line between long blank runs",
-       Lines({blanks + "Path: \\A\\" + blanks, "x", "y", "z", "--"}), 0, ""},
+       Crlf({blanks + "Path: \\A\\" + blanks, "x", "y", "z", "--"}), 0, ""},
       {"file line whose description follows a long blank run",
-       head + Lines({"F.ZIP" + blanks + "Text" + blanks, "--"}), 0,
-       Lines({"#DESC: Text", "F.ZIP" + std::string(17, ' ')})},
+       head + Crlf({"F.ZIP" + blanks + "Text" + blanks, "--"}), 0,
+       Crlf({"#DESC: Text", "F.ZIP" + std::string(17, ' ')})},
       {"continuation between long blank runs",
-       head + Lines({"F.ZIP", blanks + "more" + blanks, "--"}), 0,
-       Lines({"#DESC:  more", "F.ZIP"})},
+       head + Crlf({"F.ZIP", blanks + "more" + blanks, "--"}), 0,
+       Crlf({"#DESC:  more", "F.ZIP"})},
       {"description at the limit",
-       head + Lines({file + std::string(32760, 'd'), "--"}), 0,
-       Lines({"#DESC: " + std::string(32760, 'd'), file.substr(0, 22)})},
+       head + Crlf({file + std::string(32760, 'd'), "--"}), 0,
+       Crlf({"#DESC: " + std::string(32760, 'd'), file.substr(0, 22)})},
       {"description one past the limit",
-       head + Lines({file + std::string(32761, 'd'), "--"}), 5, ""},
-      {"long file line", head + Lines({file + huge, "--"}), 5, ""},
+       head + Crlf({file + std::string(32761, 'd'), "--"}), 5, ""},
+      {"long file line", head + Crlf({file + huge, "--"}), 5, ""},
       {"long file line of blank runs",
-       head + Lines({file + "d" + blanks + "d" + blanks + "d", "--"}), 5, ""},
-      {"long continuation", head + Lines({"F.ZIP", "  " + huge, "--"}), 5, ""},
-      {"long path line", Lines({"Path: \\" + huge, "x", "y", "z", "--"}), 5,
+       head + Crlf({file + "d" + blanks + "d" + blanks + "d", "--"}), 5, ""},
+      {"long continuation", head + Crlf({"F.ZIP", "  " + huge, "--"}), 5, ""},
+      {"long path line", Crlf({"Path: \\" + huge, "x", "y", "z", "--"}), 5,
        ""},
   };
   for (const auto& row : rows) {
@@ -438,7 +430,7 @@ TEST(ConvertIndexMemoryTest, LongLinesFailOnlyWhereTheirTextIsTaken) {
     SCOPED_TRACE(extra ? "path one past the limit" : "path at the limit");
     MemoryRun run;
     const std::string path = "\\" + std::string(32755 + extra, 'p');
-    const std::string index = Lines({"Path: " + path + "\\", "x", "y", "z"});
+    const std::string index = Crlf({"Path: " + path + "\\", "x", "y", "z"});
     EXPECT_EQ(FailureNumber([&] { run.Convert(index); }), failure);
     EXPECT_EQ(run.counters.linesRead, failure ? 1 : 4);
     if (!failure) {
@@ -453,7 +445,7 @@ TEST(ConvertIndexMemoryTest, NoStorageLeftIsFailureFourteen) {
   } notice;
   MemoryRun run;
   EXPECT_EQ(FailureNumber([&] {
-              run.Convert(Lines({"Path: \\A\\", "x", "y", "z", "F.ZIP"}), notice);
+              run.Convert(Crlf({"Path: \\A\\", "x", "y", "z", "F.ZIP"}), notice);
             }),
             14);
   EXPECT_EQ(run.Output(), kHeaderAndPath);
@@ -465,12 +457,12 @@ TEST(ConvertIndexMemoryTest, LinesAndEntriesAllocateNothingEach) {
   std::string index;
   for (int s = 0; s < 100; ++s) {
     index.append("Path: \\S").append(std::to_string(s)).append("\\\r\n");
-    index += Lines({"x", "y", "z"});
+    index += Crlf({"x", "y", "z"});
     for (int f = 0; f < 100; ++f) {
       index.append("F").append(std::to_string(f)).append(".ZIP 1234 Text\r\n");
-      index += Lines({"                                more text", "  | last"});
+      index += Crlf({"                                more text", "  | last"});
     }
-    index += Lines({"--"});
+    index += Crlf({"--"});
   }
   MemoryRun run;
   struct QuietNotice : ProgressNotice {

@@ -1,7 +1,7 @@
 // Whole converter runs on the real file system, with the host made to fail
-// one call as the system would for an errno value: the failure number and
-// its message, the channels left open, the exit status, and the bytes the
-// output file keeps.
+// one call as the system would for an errno value (the refusal
+// RefusalFromErrno makes of it): the failure number and its message, the
+// channels left open, the exit status, and the bytes the output file keeps.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,19 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "console/fake_keys.h"
 #include "converter/program_flow.h"
 #include "files/channels.h"
-#include "files/fake_fault_host.h"
 #include "files/posix_host.h"
+#include "files/refusal.h"
 #include "kit/fake_run.h"
+#include "kit/files/fake_host.h"
 #include "kit/temp_folder.h"
 
 namespace tolvan {
 namespace {
 
 namespace fs = std::filesystem;
-using Side = FaultHost::Side;
+using Call = FakeHost::Call;
 
 constexpr std::size_t kBlock = Channels::kBlockSize;
 const char kPause[] = "Press <Return> when ready...";
@@ -76,7 +76,7 @@ struct DiskRun {
   int Go() { return run.Go(); }
 
   PosixHost disk;
-  FaultHost host{disk};
+  FakeHost host{disk};
   HostRun run{host};
 };
 
@@ -104,8 +104,8 @@ class InjectedFaultTest : public testing::Test {
     clean.run.Returns(13);
     ASSERT_EQ(clean.Go(), kExitNormal);
     clean_ = Output();
-    reads_ = clean.host.reads();
-    writes_ = clean.host.writes();
+    reads_ = clean.host.calls(Call::kRead);
+    writes_ = clean.host.calls(Call::kWrite);
     fs::remove(OutputPath());
   }
 
@@ -147,7 +147,7 @@ class InjectedFaultTest : public testing::Test {
   void ExpectWriteFault(const WriteCase& c) {
     SCOPED_TRACE(c.name);
     DiskRun r(root_);
-    r.host.RefuseWrite(c.call, c.error, c.taken);
+    r.host.Refuse(Call::kWrite, RefusalFromErrno(c.error), c.call, c.taken);
     const bool atClose = c.call == writes_;
     r.run.Returns(12).Wait().Returns(1);
     if (atClose) r.run.Wait().Returns(1);
@@ -198,13 +198,13 @@ TEST_F(InjectedFaultTest, RefusedOpens) {
   };
   const std::string previous = "an earlier import file\r\n";
   for (const Case& c : cases) {
-    for (const Side side : {Side::kReading, Side::kWriting}) {
-      const bool index = side == Side::kReading;
+    for (const Call open : {Call::kOpenForReading, Call::kCreateForWriting}) {
+      const bool index = open == Call::kOpenForReading;
       const int number = index ? c.index : c.output;
       SCOPED_TRACE(std::string(c.name) + (index ? " opening the index" : " opening the output"));
       std::ofstream(OutputPath(), std::ios::binary) << previous;
       DiskRun r(root_);
-      r.host.RefuseOpen(side, c.error);
+      r.host.Refuse(open, RefusalFromErrno(c.error));
       r.run.Returns(12).Wait().Returns(1);
       if (number == 53) r.run.Returns(11).Wait().Returns(1);
       // After a restart the second pass ends normally.
@@ -251,7 +251,7 @@ TEST_F(InjectedFaultTest, ShortWriteInTheFinalWriteEndsTheRunUnhandled) {
   ASSERT_GE(clean_.size(), kBlock);
 
   DiskRun r(root_);
-  r.host.RefuseWrite(1, ENOSPC, 200);
+  r.host.Refuse(Call::kWrite, RefusalFromErrno(ENOSPC), 1, 200);
   r.run.Returns(12);
   EXPECT_EQ(r.Go(), kExitUnhandled);
 
@@ -284,21 +284,21 @@ TEST_F(InjectedFaultTest, FailingCloses) {
   // Everything written before the close stays in the file.
   struct Case {
     const char* name;
-    Side side;
+    Call close;
     int error;
     int number;
     const std::vector<int>& openAfter;
   };
   const Case cases[] = {
-      {"output, EIO", Side::kWriting, EIO, 75, kIndexOnly},
-      {"output, ENOSPC", Side::kWriting, ENOSPC, 61, kIndexOnly},
-      {"output, EDQUOT", Side::kWriting, EDQUOT, 61, kIndexOnly},
-      {"index, EIO", Side::kReading, EIO, 75, kNone},
+      {"output, EIO", Call::kCloseForWriting, EIO, 75, kIndexOnly},
+      {"output, ENOSPC", Call::kCloseForWriting, ENOSPC, 61, kIndexOnly},
+      {"output, EDQUOT", Call::kCloseForWriting, EDQUOT, 61, kIndexOnly},
+      {"index, EIO", Call::kCloseForReading, EIO, 75, kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DiskRun r(root_);
-    r.host.RefuseClose(c.side, c.error);
+    r.host.Refuse(c.close, RefusalFromErrno(c.error));
     r.run.Returns(12).Wait().Returns(1).Wait().Returns(1);
     EXPECT_EQ(r.Go(), c.number);
 
@@ -330,7 +330,7 @@ TEST_F(InjectedFaultTest, ReadErrorsInTheIndex) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DiskRun r(root_);
-    r.host.RefuseRead(c.block, c.error);
+    r.host.Refuse(Call::kRead, RefusalFromErrno(c.error), c.block);
     r.run.Returns(12).Wait().Returns(1);
     EXPECT_EQ(r.Go(), c.number);
 

@@ -15,6 +15,7 @@
 #include "base/signals.h"
 #include "files/refusal.h"
 #include "kit/fake_run.h"
+#include "kit/file_lines.h"
 
 namespace tolvan {
 namespace {
@@ -35,12 +36,9 @@ const std::string kIndex = Crlf({
 
 std::string ExpectedOutput(char drive) {
   const std::string d(1, drive);
-  return Crlf({
-      "#NAME: 1-12", "#SIZE: 14-22", "#CDROM: " + d, "#INIT: D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1",
-      "#BASE: 2", "#AREA: A", "PATH[0]: " + d + ":\\", "PATH[1]: " + d + ":\\OS2\\UTIL",
-      "#DESC: Zips files and unzips them", "ZIP.ZIP          12345",
-      "#DESC: _9 tapes", "TAR.ZIP            987",
-  });
+  return ImportHeader(drive) + Crlf({"PATH[1]: " + d + ":\\OS2\\UTIL",
+                                     "#DESC: Zips files and unzips them", "ZIP.ZIP          12345",
+                                     "#DESC: _9 tapes", "TAR.ZIP            987"});
 }
 
 const std::vector<std::string> kReportAdvice = {
@@ -135,9 +133,8 @@ TEST(ProgramFlowTest, ProgressRowsShowTheLinesReadAtTheLastPathLine) {
               kPause});
   // What was written before the failure reaches the file at the end.
   EXPECT_EQ(run.host.FileBytes("C:\\F.DIR"),
-            Crlf({"#NAME: 1-12", "#SIZE: 14-22", "#CDROM: F",
-                  "#INIT: D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1", "#BASE: 2", "#AREA: A",
-                  "PATH[0]: F:\\", "PATH[1]: F:\\S1", "PATH[2]: F:\\S2", "PATH[3]: F:\\S3"}));
+            kDefaultImportHeader +
+                Crlf({"PATH[1]: F:\\S1", "PATH[2]: F:\\S2", "PATH[3]: F:\\S3"}));
   EXPECT_EQ(run.host.openFiles(), 0);
 }
 
@@ -401,10 +398,10 @@ TEST(ProgramFlowTest, FailureWhileAnUnhandledFailureEndsTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Flow run(c.atTerminal);
-    run.keys.piped = true;
+    run.keys.end = ScriptEnd::kEndOfInput;
     if (c.closeRefused) {
       run.host.PutFile("F:\\00_INDEX.TXT", kIndex);
-      run.host.RefuseNextClose(Refusal::kOther);
+      run.host.Refuse(FakeHost::Call::kCloseForWriting, Refusal::kOther);
     } else {
       run.host.PutFile("F:\\00_INDEX.TXT", IndexEndingAtTheFirstBlock());
       run.host.SetFreeSpace(0);
@@ -441,10 +438,8 @@ TEST(ProgramFlowTest, IndexThatEndsAfterAPathLine) {
                {"     Lines read: " + std::to_string(7 + after) + "   [F:\\00_Index.txt]",
                 "  Lines written: 11   [F.DIR]", "     Path count: 3", "   File entries: 1"});
     EXPECT_EQ(run.host.FileBytes("C:\\F.DIR"),
-              Crlf({"#NAME: 1-12", "#SIZE: 14-22", "#CDROM: F",
-                    "#INIT: D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1", "#BASE: 2", "#AREA: A",
-                    "PATH[0]: F:\\", "PATH[1]: F:\\A", "#DESC: first", "A.ZIP                1",
-                    "PATH[2]: F:\\B"}));
+              kDefaultImportHeader + Crlf({"PATH[1]: F:\\A", "#DESC: first",
+                                           "A.ZIP                1", "PATH[2]: F:\\B"}));
   }
 }
 
@@ -468,7 +463,7 @@ TEST(ProgramFlowTest, PipedAnswersThatRunOutEndTheRunUnhandled) {
     SCOPED_TRACE(c.name);
     Flow run;
     if (c.index) run.host.PutFile("F:\\00_INDEX.TXT", kIndex);
-    run.keys.piped = true;
+    run.keys.end = ScriptEnd::kEndOfInput;
     run.Returns(c.returns);
     EXPECT_EQ(run.Go(), c.status);
 

@@ -6,11 +6,10 @@
 
 #include <string>
 
-#include "base/failure.h"
 #include "console/answer_input.h"
-#include "console/fake_keys.h"
-#include "console/fake_terminal.h"
 #include "console/screen.h"
+#include "kit/console/fake_keys.h"
+#include "kit/console/fake_terminal.h"
 
 namespace tolvan {
 namespace {
@@ -50,20 +49,12 @@ TEST_F(ScreenRoutinesTest, BreakAtTheTerminal) {
   EXPECT_EQ(keys_.keysLeft(), 0u);  // "zz" dropped, "k" was the key awaited
 }
 
-// Keys that end (failure 62) once the script has none left, as a terminal
-// that has gone away.
-class EndingKeys : public FakeKeys {
- public:
-  Key ReadKey() override {
-    if (keysLeft() == 0) Raise(FailureCode::kInputPastEndOfFile);
-    return FakeKeys::ReadKey();
-  }
-};
-
 TEST_F(ScreenRoutinesTest, BreakEndsTheRunWhenTheKeyboardGoesDuringItsWait) {
   hooks_.bothTerminals = true;
   hooks_.pause = [] {};
-  EndingKeys keys;
+  // The keys end (failure 62) once the script has none left, as a terminal
+  // that has gone away.
+  FakeKeys keys(ScriptEnd::kEndOfInput);
   keys.Type("ab").Press(CharKey(3));
   AnswerInput input(screen_, keys, hooks_);
   EXPECT_THROW(input.AskAnswerPlain(""), BreakRequested);

@@ -1,4 +1,4 @@
-// Tests of the channel table on the in-memory host.
+// Tests of the channel table on the test host, its files in memory.
 #include "files/channels.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +12,13 @@
 
 #include "base/failure.h"
 #include "base/signals.h"
-#include "files/memory_host.h"
 #include "kit/failure_number.h"
+#include "kit/files/fake_host.h"
 
 namespace tolvan {
 namespace {
+
+using Call = FakeHost::Call;
 
 // A line of `size` bytes with its CR LF: `size` + 2 bytes in the file.
 std::string Line(int size, char fill = 'x') { return std::string(size, fill); }
@@ -29,7 +31,7 @@ class ChannelsTest : public testing::Test {
     return std::string(line_.text);
   }
 
-  MemoryHost host_;
+  FakeHost host_;
   Channels channels_{host_};
   InputLine line_;
 };
@@ -146,7 +148,7 @@ TEST_F(ChannelsTest, RefusedReadLosesTheUnfinishedLine) {
   host_.PutFile("C:\\IN.TXT", Line(508) + "\r\nST" + "ART\r\nNEXT\r\n");
   channels_.OpenInput(2, "C:\\IN.TXT");
   EXPECT_EQ(Read(2), Line(508));
-  host_.RefuseNextRead(Refusal::kOther);
+  host_.Refuse(Call::kRead, Refusal::kOther);
   EXPECT_EQ(FailureNumber([&] { Read(2); }), 75);
   EXPECT_EQ(Read(2), "ART");
   EXPECT_EQ(Read(2), "NEXT");
@@ -170,7 +172,7 @@ TEST_F(ChannelsTest, FailuresOfAFileNameIt) {
       {"refused read",
        [&] {
          channels_.OpenInput(2, "in.txt");
-         host_.RefuseNextRead(Refusal::kOther);
+         host_.Refuse(Call::kRead, Refusal::kOther);
          Read(2);
        },
        75, "C:\\IN.TXT"},
@@ -187,7 +189,7 @@ TEST_F(ChannelsTest, FailuresOfAFileNameIt) {
          host_.SetFreeSpace(1 << 20);
          channels_.OpenOutput(3, "OUT.DIR");
          channels_.WriteLine(3, "b");
-         host_.RefuseNextWrite(Refusal::kSharing);
+         host_.Refuse(Call::kWrite, Refusal::kSharing);
          channels_.CloseChannels({3});
        },
        70, "C:\\OUT.DIR"},
@@ -210,7 +212,7 @@ TEST_F(ChannelsTest, RefusedReadKeepsChannelOpen) {
        {std::pair{Refusal::kSharing, 70}, std::pair{Refusal::kOther, 75}}) {
     host_.PutFile("C:\\IN.TXT", "A\r\nB\r\n");
     channels_.OpenInput(2, "C:\\IN.TXT");
-    host_.RefuseNextRead(kind);
+    host_.Refuse(Call::kRead, kind);
     EXPECT_EQ(FailureNumber([&] { Read(2); }), number);
     ASSERT_TRUE(channels_.IsOpen(2));
     EXPECT_EQ(Read(2), "A");
@@ -416,7 +418,7 @@ TEST_F(ChannelsTest, FlushWritesNowAndHoldsItsFailureForTheClose) {
     if (number == 61) {
       host_.SetFreeSpace(2);
     } else {
-      host_.RefuseNextWrite(Refusal::kOther);
+      host_.Refuse(Call::kWrite, Refusal::kOther);
     }
     EXPECT_EQ(FailureNumber([&] { channels_.FlushOutput(3); }), 0);
     ASSERT_TRUE(channels_.IsOpen(3));
@@ -490,7 +492,7 @@ TEST_F(ChannelsTest, RefusedWriteLosesThatBufferOnly) {
     SCOPED_TRACE(number);
     channels_.OpenOutput(3, "OUT.DIR");
     for (int i = 0; i < 5; ++i) channels_.WriteLine(3, Line(98));
-    host_.RefuseNextWrite(kind);
+    host_.Refuse(Call::kWrite, kind);
     EXPECT_EQ(FailureNumber([&] { channels_.WriteLine(3, Line(98)); }), number);
     ASSERT_TRUE(channels_.IsOpen(3));
     channels_.WriteLine(3, "after");
@@ -504,7 +506,7 @@ TEST_F(ChannelsTest, CloseChannelsWorksFromTheLastEntry) {
   channels_.OpenInput(2, "IN.TXT");
   channels_.OpenOutput(3, "OUT.DIR");
   channels_.WriteLine(3, "kept");
-  host_.RefuseNextClose(Refusal::kOther);
+  host_.Refuse(Call::kCloseForWriting, Refusal::kOther);
   EXPECT_EQ(FailureNumber([&] { channels_.CloseChannels({2, 3}); }), 75);
   EXPECT_FALSE(channels_.IsOpen(3));
   EXPECT_TRUE(channels_.IsOpen(2));
@@ -519,7 +521,7 @@ TEST_F(ChannelsTest, CloseAllTriesEveryChannel) {
   channels_.OpenOutput(9, "B.DIR");
   channels_.WriteLine(3, "a");
   channels_.WriteLine(9, "b");
-  host_.RefuseNextWrite(Refusal::kSharing);
+  host_.Refuse(Call::kWrite, Refusal::kSharing);
   const std::optional<Failure> failure = channels_.CloseAll();
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->code(), FailureCode::kPermissionDenied);
@@ -534,7 +536,7 @@ TEST_F(ChannelsTest, CloseAllTriesEveryChannel) {
 }
 
 TEST(ChannelsEndTest, DestroyingTheTableWritesBufferedLines) {
-  MemoryHost host;
+  FakeHost host;
   {
     Channels channels(host);
     channels.OpenOutput(3, "OUT.DIR");
@@ -551,7 +553,7 @@ TEST(ChannelsDeathTest, TerminationEndsALongLinesRead) {
   EXPECT_EXIT(
       {
         InstallSignalHandlers();
-        MemoryHost host;
+        FakeHost host;
         host.PutFile("C:\\IN.TXT", std::string(4000, 'x') + "\r\n");
         Channels channels(host);
         channels.OpenInput(2, "IN.TXT");
@@ -576,7 +578,7 @@ TEST(ChannelsDeathTest, WaitGivenUpForATerminationEndsTheRun) {
   EXPECT_EXIT(
       {
         InstallSignalHandlers();
-        MemoryHost host;
+        FakeHost host;
         host.PutFile("C:\\IN.TXT", "A\r\n");
         Channels channels(host);
         const auto terminates = [](auto operation) {
@@ -596,11 +598,11 @@ TEST(ChannelsDeathTest, WaitGivenUpForATerminationEndsTheRun) {
         if (!terminates([&] { channels.OpenInput(4, "FIFO"); })) _exit(1);
         if (channels.IsOpen(4) || host.openFiles() != 3) _exit(1);
         InputLine line;
-        host.RefuseNextRead(Refusal::kInterrupted);
+        host.Refuse(Call::kRead, Refusal::kInterrupted);
         if (!terminates([&] { channels.ReadLine(2, line); })) _exit(2);
         // A line that makes a block to write.
         if (!terminates([&] { channels.WriteLine(5, std::string(600, 'x')); })) _exit(3);
-        host.RefuseNextWrite(Refusal::kInterrupted);
+        host.Refuse(Call::kWrite, Refusal::kInterrupted);
         if (!terminates([&] { channels.CloseChannels({3}); })) _exit(4);
         const std::optional<Failure> closing = channels.CloseAll();
         if (closing || host.FileBytes("C:\\LAST.DIR") != "b\r\n") _exit(5);

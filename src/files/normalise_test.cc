@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "files/memory_host.h"
 #include "kit/failure_number.h"
+#include "kit/files/fake_host.h"
 
 namespace tolvan {
 namespace {
@@ -20,8 +20,8 @@ struct Row {
 
 // C: (current) is in WORK, D: in A\B, F: at its root, N: has no current
 // directory that can be obtained.
-MemoryHost Drives() {
-  MemoryHost host;
+FakeHost Drives() {
+  FakeHost host;
   host.AddDrive('C', "WORK");
   host.AddDrive('D', "A\\B");
   host.AddDrive('F');
@@ -75,7 +75,7 @@ TEST(NormaliseNameTest, Table) {
       {"limit counts the shortened name", "F:\\" + std::string(200, 'a'),
        "F:\\AAAAAAAA.AAA"},
   };
-  const MemoryHost drives = Drives();
+  const FakeHost drives = Drives();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     std::string normalised;
@@ -86,7 +86,7 @@ TEST(NormaliseNameTest, Table) {
 }
 
 TEST(NormaliseNameTest, ForbiddenBytesFail) {
-  const MemoryHost drives = Drives();
+  const FakeHost drives = Drives();
   for (char c : std::string("\"+,:;<=>[]|")) {
     SCOPED_TRACE(std::string("byte ") + c);
     EXPECT_EQ(FailureNumber([&] { NormaliseName(std::string("F:\\a") + c + "b", drives); }),

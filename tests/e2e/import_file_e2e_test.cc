@@ -22,6 +22,7 @@
 
 #include "clean_end.h"
 #include "detached_run.h"
+#include "kit/file_lines.h"
 #include "kit/temp_folder.h"
 #include "piped_answers.h"
 #include "program_paths.h"
@@ -283,7 +284,7 @@ TEST_F(ImportFileE2eTest, ReaderThatGoesAwayIsARefusedWrite) {
   EXPECT_EQ(session_.RowText(11), "Error 75") << session_.ScreenText();
   session_.Send("\r");
   ExpectCleanEnd(session_, ExitResult::Exited(75));
-  EXPECT_TRUE(reader.Received().starts_with("#NAME: 1-12\r\n"));
+  EXPECT_TRUE(reader.Received().starts_with(kDefaultImportHeader));
 }
 
 // A run that waits on a FIFO's other end sleeps: over a second of waiting

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "clean_end.h"
+#include "kit/file_lines.h"
 #include "kit/temp_folder.h"
 #include "program_paths.h"
 #include "pty_session.h"
@@ -30,10 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr char kHeader[] =
-    "#NAME: 1-12\r\n#SIZE: 14-22\r\n#CDROM: F\r\n"
-    "#INIT: D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1\r\n#BASE: 2\r\n#AREA: A\r\n"
-    "PATH[0]: F:\\\r\n";
+constexpr const auto& kHeader = kDefaultImportHeader;
 
 // The title pause, the eleven questions and the final pause, all defaults.
 std::string DefaultAnswers() {

@@ -13,8 +13,8 @@
 #include "converter/conversion.h"
 #include "converter/settings.h"
 #include "files/channels.h"
-#include "files/memory_host.h"
 #include "fuzz_check.h"
+#include "kit/files/fake_host.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.driveLetter = Pick(kDriveLetters, data[2]);
   const std::string index(reinterpret_cast<const char*>(data) + 3, size - 3);
 
-  tolvan::MemoryHost host;
+  tolvan::FakeHost host;
   host.PutFile("C:\\INDEX.TXT", index);
   tolvan::Counters counters;
   int failure = 0;

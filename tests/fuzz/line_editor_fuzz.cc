@@ -33,9 +33,9 @@
 #include "base/failure.h"
 #include "console/answer_cleanup.h"
 #include "console/answer_input.h"
-#include "console/fake_terminal.h"
 #include "console/screen.h"
-#include "kit/ending_keys.h"
+#include "kit/console/fake_keys.h"
+#include "kit/console/fake_terminal.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ class Session {
     keys_.onWait = [this] { CheckWait(); };
   }
 
-  EndingKeys& keys() { return keys_; }
+  FakeKeys& keys() { return keys_; }
 
   void Run(bool breakScripted) {
     AnswerInput input(screen_, keys_, hooks_);
@@ -178,7 +178,8 @@ class Session {
   std::string prompt_;
   FakeTerminal terminal_;
   Screen screen_{terminal_};
-  EndingKeys keys_;
+  // The keys end as a keyboard that has gone away while the editor waits.
+  FakeKeys keys_{ScriptEnd::kEndOfInputAfterWait};
   AnswerModes hooks_;
 };
 
@@ -193,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   prompt += static_cast<char>(kMarker);
 
   Session session(row, column, question, prompt);
-  EndingKeys& keys = session.keys();
+  FakeKeys& keys = session.keys();
   bool breakScripted = false;
   for (std::size_t i = 3; i < size; ++i) {
     unsigned char byte = data[i];

@@ -1,29 +1,12 @@
 // The converter run of the tests.
 #include "kit/fake_run.h"
 
-#include "base/failure.h"
-
 namespace tolvan {
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
 
 std::string FileLine(const std::string& name, const std::string& size,
                      const std::string& description) {
   return name + std::string(13 - name.size(), ' ') + std::string(9 - size.size(), ' ') +
          size + " 01-01-95 " + description;
-}
-
-Key RunKeys::ReadKey() {
-  try {
-    return FakeKeys::ReadKey();
-  } catch (const ScriptEnded&) {
-    if (piped) Raise(FailureCode::kInputPastEndOfFile);
-    throw;
-  }
 }
 
 HostRun::HostRun(Host& host, bool atTerminal)

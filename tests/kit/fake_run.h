@@ -13,30 +13,19 @@
 #include <vector>
 
 #include "console/answer_input.h"
-#include "console/fake_keys.h"
-#include "console/fake_terminal.h"
 #include "console/screen.h"
 #include "converter/program_flow.h"
 #include "files/channels.h"
 #include "files/host.h"
-#include "files/memory_host.h"
+#include "kit/console/fake_keys.h"
+#include "kit/console/fake_terminal.h"
+#include "kit/file_lines.h"
+#include "kit/files/fake_host.h"
 
 namespace tolvan {
 
-/// Keys typed or piped in. Piped keys that run out raise 62 as standard
-/// input does at its end; typed keys that run out throw ScriptEnded, so a
-/// test that scripted too few keys fails instead of hanging.
-class RunKeys : public FakeKeys {
- public:
-  Key ReadKey() override;
-  bool piped = false;
-};
-
 /// The 25 rows of the screen, trimmed at the right; index 0 is unused.
 using ScreenRows = std::array<std::string, kScreenRows + 1>;
-
-/// The lines, each ended by CR LF, as index and output files hold them.
-std::string Crlf(const std::vector<std::string>& lines);
 
 /// An index file line for the default settings: the name from column 1, the
 /// size ending in column 22, a date, the description from column 33.
@@ -90,7 +79,9 @@ class HostRun {
 
   FakeTerminal terminal;
   Screen screen{terminal};
-  RunKeys keys;
+  /// Typed keys: once they run out the run fails the test (Go). A test of
+  /// keys piped in sets `keys.end` to ScriptEnd::kEndOfInput.
+  FakeKeys keys;
   Channels channels;
   AnswerInput input;
   /// The screen at each wait, in order.
@@ -100,12 +91,12 @@ class HostRun {
 };
 
 /// The in-memory host of a FakeRun, built before the run's channels.
-struct MemoryHostHolder {
-  MemoryHost host;
+struct FakeHostHolder {
+  FakeHost host;
 };
 
 /// A run over an in-memory host.
-class FakeRun : public MemoryHostHolder, public HostRun {
+class FakeRun : public FakeHostHolder, public HostRun {
  public:
   explicit FakeRun(bool atTerminal = false) : HostRun(host, atTerminal) {}
 };

@@ -1,7 +1,7 @@
 // A terminal kept in memory for tests: the cells, the cursor and a log of
 // every call the screen made.
-#ifndef TOLVAN_CONSOLE_FAKE_TERMINAL_H_
-#define TOLVAN_CONSOLE_FAKE_TERMINAL_H_
+#ifndef TOLVAN_KIT_CONSOLE_FAKE_TERMINAL_H_
+#define TOLVAN_KIT_CONSOLE_FAKE_TERMINAL_H_
 
 #include <string>
 #include <vector>
@@ -57,4 +57,4 @@ class FakeTerminal : public Terminal {
 
 }  // namespace tolvan
 
-#endif  // TOLVAN_CONSOLE_FAKE_TERMINAL_H_
+#endif  // TOLVAN_KIT_CONSOLE_FAKE_TERMINAL_H_

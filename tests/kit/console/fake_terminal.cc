@@ -1,5 +1,5 @@
 // The in-memory terminal of the tests.
-#include "console/fake_terminal.h"
+#include "kit/console/fake_terminal.h"
 
 #include <algorithm>
 

@@ -1,5 +1,7 @@
 // The scripted key source of the tests.
-#include "console/fake_keys.h"
+#include "kit/console/fake_keys.h"
+
+#include "base/failure.h"
 
 namespace tolvan {
 
@@ -32,7 +34,17 @@ Key FakeKeys::ReadKey() {
     script_.pop_front();
     waited = true;
   }
-  if (script_.empty()) throw ScriptEnded();
+  if (script_.empty()) {
+    switch (end) {
+      case ScriptEnd::kThrow:
+        throw ScriptEnded();
+      case ScriptEnd::kEndOfInputAfterWait:
+        if (onWait) onWait();
+        [[fallthrough]];
+      case ScriptEnd::kEndOfInput:
+        Raise(FailureCode::kInputPastEndOfFile);
+    }
+  }
   if (waited && onWait) onWait();
   Key key = *script_.front();
   script_.pop_front();

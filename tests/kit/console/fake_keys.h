@@ -1,7 +1,8 @@
 // A scripted key source for tests: keys typed in bursts, with pauses where
-// the typist stops and nothing is waiting.
-#ifndef TOLVAN_CONSOLE_FAKE_KEYS_H_
-#define TOLVAN_CONSOLE_FAKE_KEYS_H_
+// the typist stops and nothing is waiting, and a chosen way for the script
+// to end.
+#ifndef TOLVAN_KIT_CONSOLE_FAKE_KEYS_H_
+#define TOLVAN_KIT_CONSOLE_FAKE_KEYS_H_
 
 #include <deque>
 #include <functional>
@@ -14,14 +15,28 @@
 
 namespace tolvan {
 
-/// Thrown by ReadKey when the script has no key left, so a test that
-/// expects more keys than it scripted fails instead of hanging.
+/// Thrown by ReadKey when the script has no key left (ScriptEnd::kThrow),
+/// so a test that expects more keys than it scripted fails instead of
+/// hanging.
 struct ScriptEnded : std::runtime_error {
   ScriptEnded() : std::runtime_error("the key script ran out") {}
 };
 
+/// What ReadKey does once the script has no key left.
+enum class ScriptEnd {
+  /// Throws ScriptEnded.
+  kThrow,
+  /// Raises 62 at once, as piped standard input does at its end.
+  kEndOfInput,
+  /// Calls onWait (the reader waits for a key that never comes), then
+  /// raises 62: a keyboard or terminal that has gone away.
+  kEndOfInputAfterWait,
+};
+
 class FakeKeys : public KeySource {
  public:
+  explicit FakeKeys(ScriptEnd howItEnds = ScriptEnd::kThrow) : end(howItEnds) {}
+
   /// Each byte a character key; all of a burst wait together.
   FakeKeys& Type(std::string_view bytes);
   /// Each byte a character key, with a pause after each one.
@@ -34,7 +49,7 @@ class FakeKeys : public KeySource {
   /// are read, and the next ReadKey waits (passes the pause).
   FakeKeys& Pause();
 
-  /// Throws ScriptEnded when no key is left.
+  /// Once no key is left, ends as `end` says.
   Key ReadKey() override;
   bool KeyWaiting() override;
   /// Drops the keys up to the next pause.
@@ -42,6 +57,8 @@ class FakeKeys : public KeySource {
   /// Counts the calls; runs `onSendScreen` when it is set.
   void SendScreen() override;
 
+  /// How the script ends; a test may change it before the keys run out.
+  ScriptEnd end;
   /// Called each time ReadKey passes a pause, before it returns the key:
   /// lets a test look at the screen while the editor waits.
   std::function<void()> onWait;
@@ -65,4 +82,4 @@ class FakeKeys : public KeySource {
 
 }  // namespace tolvan
 
-#endif  // TOLVAN_CONSOLE_FAKE_KEYS_H_
+#endif  // TOLVAN_KIT_CONSOLE_FAKE_KEYS_H_
