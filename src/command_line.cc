@@ -4,6 +4,7 @@
 #include <getopt.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -101,7 +102,9 @@ std::optional<int> HandleCommandLine(int argc, char* argv[]) {
     switch (getopt_long(count, args.data(), "", kOptions, nullptr)) {
       case -1:
         if (optind < count) {
-          std::fprintf(stderr, "%s: extra operand '%s'\n", kProgramName, args[optind]);
+          // 0 < optind < count: a place in args.
+          const auto extra = static_cast<std::size_t>(optind);
+          std::fprintf(stderr, "%s: extra operand '%s'\n", kProgramName, args[extra]);
           return Misused();
         }
         return std::nullopt;

@@ -19,7 +19,7 @@ constexpr unsigned char kCtrlC = 3;
 // import file where it stands (its INIT line).
 constexpr unsigned char kEndOfFileMark = 26;
 
-bool IsWordCharacter(unsigned char c) {
+bool IsWordCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
          (c >= '0' && c <= '9');
 }

@@ -194,10 +194,11 @@ void LeaveRawMode() {
 std::string ReadTypedAhead(int fd, ReadCall readCall) {
   std::string bytes;
   int waiting = 0;
-  if (fd < 0 || ioctl(fd, FIONREAD, &waiting) != 0) return bytes;
+  if (fd < 0 || ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0) return bytes;
+  const auto pending = static_cast<std::size_t>(waiting);  // positive, just checked
   bool crTurnedToLf = modesSaved && (savedModes.c_iflag & ICRNL) != 0 &&
                       (savedModes.c_iflag & IGNCR) == 0;
-  while (static_cast<int>(bytes.size()) < waiting) {
+  while (bytes.size() < pending) {
     const Woken woken = WaitBesideSignals(fd, POLLIN, 0);
     // Nothing after all: another reader of the terminal was quicker.
     if (!woken.ready) {
@@ -205,7 +206,7 @@ std::string ReadTypedAhead(int fd, ReadCall readCall) {
       break;
     }
     char buffer[256];
-    std::size_t want = std::min<std::size_t>(sizeof buffer, waiting - bytes.size());
+    std::size_t want = std::min(sizeof buffer, pending - bytes.size());
     ssize_t n = readCall(fd, buffer, want);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;

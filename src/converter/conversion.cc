@@ -131,7 +131,7 @@ class Conversion {
         std::to_chars(digits, digits + sizeof digits, counters_.pathCount).ptr;
     pathLine_.clear();
     pathLine_.append("PATH[");
-    AppendText(pathLine_, std::string_view(digits, digitsEnd - digits));
+    AppendText(pathLine_, std::string_view(digits, digitsEnd));
     AppendText(pathLine_, "]: ");
     AppendText(pathLine_, settings_.driveLetter);
     AppendText(pathLine_, ":");
