@@ -231,7 +231,7 @@ EditOutcome EditKey(LineEdit& edit, const Key& key) {
 }  // namespace
 
 AnswerInput::AnswerInput(Screen& screen, KeySource& keys, AnswerModes hooks)
-    : screen_(screen), keys_(keys), modes_(hooks) {}
+    : screen_(screen), keys_(keys), modes_(std::move(hooks)) {}
 
 std::string AnswerInput::AskAnswer(std::string_view prompt) {
   return Ask(prompt, true);

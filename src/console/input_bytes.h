@@ -44,7 +44,7 @@ class DescriptorBytes : public InputBytes {
   /// other refused read throws UnreadableInput.
   void ReadReady();
   /// 62, unless a termination recorded meanwhile ends the run instead.
-  [[noreturn]] void RaiseEnded();
+  [[noreturn]] static void RaiseEnded();
   /// Until `fd_` has input (true), or `timeoutMs` (-1: no limit) has
   /// passed or the interrupt key has come back as a byte (false).
   bool WaitForBytes(int timeoutMs);

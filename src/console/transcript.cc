@@ -62,6 +62,8 @@ void Transcript::AnswerBegins() {
     SendPending(start);
   }
   CloseOpenLine();
+  // The prompt runs from its line's first row to the cursor's.
+  // NOLINTNEXTLINE(readability-suspicious-call-argument)
   const std::string prompt = InGlyphs(LineText(start, row, screen_.column() - 1));
   PartFromTheLastLine(start);
   std::string_view shown = answersEchoed_ ? std::string_view(prompt) : TrimRightView(prompt);

@@ -152,7 +152,7 @@ class Conversion {
     } else if (text.starts_with("--")) {
       WritePending();
       state_ = State::kSeekingPath;
-    } else if (text != "" && text != " ") {  // the other lines of blanks
+    } else if (!text.empty() && text != " ") {  // the other lines of blanks
       TakeFileLine();
     }
   }

@@ -91,7 +91,7 @@ const Question kQuestions[] = {
      KeptAs::kTrimmed, Above(&Settings::sizeFirstColumn, 9), "Input out of range."},
     {&Settings::descriptionColumn, "Enter starting column number for description? ", "33",
      false, KeptAs::kTrimmed, Above(&Settings::sizeLastColumn, 0), nullptr},
-    {&Settings::initPath, "Enter INIT path? ", "D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1", false,
+    {&Settings::initPath, "Enter INIT path? ", R"(D:\MAGNUM\PGM_DIR\MBBSINIT.1)", false,
      KeptAs::kAsReturned, kAlways, ""},
     {&Settings::filebaseNumber, "Enter filebase? ", "2", false, KeptAs::kAsReturned,
      Range(1, 255), "Input out of range (use 1 thru 255)."},
@@ -141,7 +141,7 @@ void Ask(Screen& screen, AnswerInput& input, const Question& question, int row,
     setting = answer.empty() ? defaultValue : Kept(question.keep, answer);
     if (Accepted(question.check, setting, settings)) return;
     screen.PutLine("");
-    if (question.message) {
+    if (question.message != nullptr) {
       screen.PutLine(question.message);
     } else {
       screen.PutText("Must be greater than ");

@@ -18,7 +18,7 @@ struct Settings {
   std::string sizeFirstColumn = "14";
   std::string sizeLastColumn = "22";
   std::string descriptionColumn = "33";
-  std::string initPath = "D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1";
+  std::string initPath = R"(D:\MAGNUM\PGM_DIR\MBBSINIT.1)";
   std::string filebaseNumber = "2";
   std::string areaLetter = "A";
   std::string outputPath = "F.DIR";

@@ -193,7 +193,7 @@ bool Channels::CarryLine(Channel& c) {
 void Channels::KeepBounded(InputLine& line, std::size_t& blankRun,
                     const char* from, const char* to) {
   std::string& text = line.storage;
-  const std::size_t count = static_cast<std::size_t>(to - from);
+  const auto count = static_cast<std::size_t>(to - from);
   // No run of blanks reaches its bound within a text this short.
   if (text.size() + count <= std::min(line.blankRunKept, line.lineKept)) {
     text.append(from, count);
@@ -250,7 +250,7 @@ void Channels::ReadAnyLine(int channel, InputLine& line) {
       const char* stop =
           c.buffer + line_marks::Next(c.buffer, c.marks, c.position, c.fill);
       if (stop != start) {
-        const std::size_t count = static_cast<std::size_t>(stop - start);
+        const auto count = static_cast<std::size_t>(stop - start);
         if (text.size() + count <= shortLine) {
           text.append(start, count);
         } else {

@@ -238,16 +238,16 @@ class Channels {
   [[gnu::noinline]] void ReadAnyLine(int channel, InputLine& line);
   [[gnu::noinline]] void WriteAnyLine(int channel, std::string_view text);
   // False at end of file; reads the next block when the buffer is used up.
-  bool EnsureByte(Channel& c);
+  static bool EnsureByte(Channel& c);
   // For a line that the block read ahead leaves unfinished, with no byte
   // looked at on its own in it but a CR at its very end: moves its start to
   // the front of the buffer and reads the next block after it. False, with
   // nothing changed, where that does not apply; false also at end of file,
   // the start of the line moved.
-  bool CarryLine(Channel& c);
+  static bool CarryLine(Channel& c);
   // Reads the next block to `at`: the signals checked, then the file's
   // read. Whatever either throws leaves the buffer used up.
-  std::size_t ReadBlock(Channel& c, std::size_t at);
+  static std::size_t ReadBlock(Channel& c, std::size_t at);
   // Adds bytes of a line to line.storage within its bounds; `blankRun`
   // counts the blanks that end it once it is past line.blankRunKept.
   static void KeepBounded(InputLine& line, std::size_t& blankRun, const char* from,

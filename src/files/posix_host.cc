@@ -139,6 +139,9 @@ class PosixFile : public HostFile {
   }
 
  private:
+  // Not const: the read moves the file's offset, which is this object's
+  // state as much as its members are.
+  // NOLINTNEXTLINE(readability-make-member-function-const)
   std::size_t ReadItself(char* buffer, std::size_t size) {
     for (;;) {
       if (waits_) EndWaitOnTermination();
@@ -314,9 +317,9 @@ PosixHost PosixHost::FromEnvironment() {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string variable = std::string("TOLVAN_DRIVE_") + letter;
     const char* folder = std::getenv(variable.c_str());
-    if (folder && *folder) drives[letter] = folder;
+    if (folder != nullptr && *folder != '\0') drives[letter] = folder;
   }
-  if (!drives.count('C')) {
+  if (!drives.contains('C')) {
     std::vector<char> buffer(4096);
     while (!::getcwd(buffer.data(), buffer.size()) && errno == ERANGE) {
       buffer.resize(buffer.size() * 2);

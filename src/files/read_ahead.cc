@@ -1,10 +1,10 @@
 // The read-ahead thread and its hand-over of blocks.
 #include "files/read_ahead.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <new>
 
@@ -12,7 +12,7 @@ namespace tolvan {
 namespace {
 
 // The thread only reads; a small stack spares the address space.
-constexpr std::size_t kStackSize = 64 * 1024;
+constexpr std::size_t kStackSize = std::size_t{64} * 1024;
 
 }  // namespace
 
