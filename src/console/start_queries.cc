@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "base/signals.h"
 #include "console/tty.h"
@@ -37,50 +38,64 @@ bool CanRead(int fd) {
   return flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
 }
 
+// An ESC P at `at`: a style reply up to its ST, or typed. A reply holds no
+// control byte before its ST. Any other one (the Esc of a key or of the
+// position reply, a Return) shows that this ESC P was typed (Alt-P); so does
+// the end of the bytes, until more come. Returns where the bytes after it
+// begin.
+std::size_t TakeDeviceControl(std::string_view bytes, std::size_t at, StartReplies& replies,
+                              std::string& typed) {
+  std::size_t end = at + 2;
+  while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x20) ++end;
+  if (bytes.compare(end, 2, "\x1b\\") == 0) {
+    ParseShapeReply(bytes.substr(at + 2, end - at - 2), replies);
+    return end + 2;
+  }
+  typed.append(bytes.substr(at, 2));
+  return at + 2;
+}
+
+// "ESC [ row ; column R" at `at`, the position reply: where the bytes after
+// it begin, or nothing when the bytes there are not one.
+std::optional<std::size_t> TakePositionReply(std::string_view bytes, std::size_t at,
+                                             StartReplies& replies) {
+  std::size_t j = at + 2;
+  int numbers[2] = {0, 0};
+  int index = 0;
+  bool digits = false;
+  for (; j < bytes.size(); ++j) {
+    char c = bytes[j];
+    if (c >= '0' && c <= '9') {
+      numbers[index] = std::min(numbers[index] * 10 + (c - '0'), 10000);
+      digits = true;
+    } else if (c == ';' && index == 0 && digits) {
+      index = 1;
+      digits = false;
+    } else {
+      break;
+    }
+  }
+  if (j >= bytes.size() || bytes[j] != 'R' || index != 1 || !digits) return std::nullopt;
+  replies.row = numbers[0];
+  replies.column = numbers[1];
+  return j + 1;
+}
+
 }  // namespace
 
-bool ParseStartReplies(std::string_view bytes, StartReplies& state, std::string& typed) {
+bool ParseStartReplies(std::string_view bytes, StartReplies& replies, std::string& typed) {
   bool positionSeen = false;
   typed.clear();
   std::size_t i = 0;
   while (i < bytes.size()) {
     if (bytes.compare(i, 2, "\x1bP") == 0) {
-      // A reply holds no control byte before its ST. Any other one (the Esc
-      // of a key or of the position reply, a Return) shows that this ESC P
-      // was typed (Alt-P); so does the end of the bytes, until more come.
-      std::size_t end = i + 2;
-      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x20) ++end;
-      if (bytes.compare(end, 2, "\x1b\\") == 0) {
-        ParseShapeReply(bytes.substr(i + 2, end - i - 2), state);
-        i = end + 2;
-        continue;
-      }
-      typed.append(bytes.substr(i, 2));
-      i += 2;
+      i = TakeDeviceControl(bytes, i, replies, typed);
       continue;
     }
     if (!positionSeen && bytes.compare(i, 2, "\x1b[") == 0) {
-      std::size_t j = i + 2;
-      int numbers[2] = {0, 0};
-      int index = 0;
-      bool digits = false;
-      for (; j < bytes.size(); ++j) {
-        char c = bytes[j];
-        if (c >= '0' && c <= '9') {
-          numbers[index] = std::min(numbers[index] * 10 + (c - '0'), 10000);
-          digits = true;
-        } else if (c == ';' && index == 0 && digits) {
-          index = 1;
-          digits = false;
-        } else {
-          break;
-        }
-      }
-      if (j < bytes.size() && bytes[j] == 'R' && index == 1 && digits) {
-        state.row = numbers[0];
-        state.column = numbers[1];
+      if (const std::optional<std::size_t> after = TakePositionReply(bytes, i, replies)) {
         positionSeen = true;
-        i = j + 1;
+        i = *after;
         continue;
       }
     }
