@@ -235,53 +235,61 @@ void Channels::ReadAnyLine(int channel, InputLine& line) {
   }
   if (!EnsureByte(c)) Raise(FailureCode::kInputPastEndOfFile);
 
-  const std::size_t shortLine = std::min(line.blankRunKept, line.lineKept);
-  std::string& text = line.storage;
-  text.clear();
+  line.storage.clear();
   line.text = {};
   line.cut = false;
-  std::size_t blankRun = kRunNotCounted;
-  bool afterLf = false;
   try {
-    for (;;) {
-      if (c.position == c.fill && !EnsureByte(c)) break;
-      const char* start = c.buffer + c.position;
-      const char* end = c.buffer + c.fill;
-      const char* stop =
-          c.buffer + line_marks::Next(c.buffer, c.marks, c.position, c.fill);
-      if (stop != start) {
-        const auto count = static_cast<std::size_t>(stop - start);
-        if (text.size() + count <= shortLine) {
-          text.append(start, count);
-        } else {
-          KeepBounded(line, blankRun, start, stop);
-        }
-        c.position += count;
-        afterLf = false;
-        if (stop == end) continue;
-      }
-      const char byte = *stop;
-      if (byte == kEndOfFile) {
-        c.atEnd = true;
-        c.position = c.fill;
-        break;
-      }
-      ++c.position;
-      if (byte == kCr && !afterLf) {
-        if (c.position < c.fill) {
-          if (c.buffer[c.position] == kLf) ++c.position;
-        } else {
-          c.dropLf = true;
-        }
-        break;
-      }
-      if (byte != 0) KeepBounded(line, blankRun, stop, stop + 1);
-      afterLf = byte == kLf;
-    }
+    GatherLine(c, line);
   } catch (const std::bad_alloc&) {
     Raise(FailureCode::kOutOfStringSpace);
   }
-  line.text = text;
+  line.text = line.storage;
+}
+
+void Channels::GatherLine(Channel& c, InputLine& line) {
+  const std::size_t shortLine = std::min(line.blankRunKept, line.lineKept);
+  std::string& text = line.storage;
+  std::size_t blankRun = kRunNotCounted;
+  bool afterLf = false;
+  for (;;) {
+    if (c.position == c.fill && !EnsureByte(c)) return;
+    const char* start = c.buffer + c.position;
+    const char* end = c.buffer + c.fill;
+    const char* stop =
+        c.buffer + line_marks::Next(c.buffer, c.marks, c.position, c.fill);
+    if (stop != start) {
+      const auto count = static_cast<std::size_t>(stop - start);
+      if (text.size() + count <= shortLine) {
+        text.append(start, count);
+      } else {
+        KeepBounded(line, blankRun, start, stop);
+      }
+      c.position += count;
+      afterLf = false;
+      if (stop == end) continue;
+    }
+    const char byte = *stop;
+    if (byte == kEndOfFile) {
+      c.atEnd = true;
+      c.position = c.fill;
+      return;
+    }
+    ++c.position;
+    if (byte == kCr && !afterLf) {
+      TakeLfAfterCr(c);
+      return;
+    }
+    if (byte != 0) KeepBounded(line, blankRun, stop, stop + 1);
+    afterLf = byte == kLf;
+  }
+}
+
+void Channels::TakeLfAfterCr(Channel& c) {
+  if (c.position < c.fill) {
+    if (c.buffer[c.position] == kLf) ++c.position;
+  } else {
+    c.dropLf = true;
+  }
 }
 
 void Channels::WriteAnyLine(int channel, std::string_view text) {

@@ -245,6 +245,13 @@ class Channels {
   // nothing changed, where that does not apply; false also at end of file,
   // the start of the line moved.
   static bool CarryLine(Channel& c);
+  // The bytes of the line at c.position into line.storage, within its
+  // bounds, up to the line's end: the end of the file, or a CR that does
+  // not come straight after an LF.
+  static void GatherLine(Channel& c, InputLine& line);
+  // After a line's CR: takes the LF that follows it, or leaves it to the
+  // next read when the CR ends the buffer.
+  static void TakeLfAfterCr(Channel& c);
   // Reads the next block to `at`: the signals checked, then the file's
   // read. Whatever either throws leaves the buffer used up.
   static std::size_t ReadBlock(Channel& c, std::size_t at);
