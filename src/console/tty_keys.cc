@@ -15,6 +15,7 @@
 #include "console/tty_keys.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/cp437.h"
@@ -56,6 +57,25 @@ struct ControlSequence {
   unsigned char final = 0;
 };
 
+/// The numbers of a sequence's parameter bytes, split at each ';': -1 for
+/// an empty one, 9999 for a longer one; none for no bytes at all.
+std::vector<int> SplitParams(std::string_view params) {
+  std::vector<int> numbers;
+  if (params.empty()) return numbers;
+  int value = -1;
+  for (char c : params) {
+    if (c >= '0' && c <= '9') {
+      value = (value < 0 ? 0 : value) * 10 + (c - '0');
+      if (value > 9999) value = 9999;
+    } else if (c == ';') {
+      numbers.push_back(value);
+      value = -1;
+    }
+  }
+  numbers.push_back(value);
+  return numbers;
+}
+
 /// Reads parameter, intermediate and final bytes after CSI or SS3. False
 /// when the sequence is cut off or holds a byte no sequence may hold; the
 /// bytes read so far stay seen (the caller takes them).
@@ -72,17 +92,7 @@ bool ReadControlSequence(Lookahead& in, ControlSequence& sequence) {
     in.Advance();
     if (final) {
       sequence.final = b;
-      int value = -1;
-      for (char c : params) {
-        if (c >= '0' && c <= '9') {
-          value = (value < 0 ? 0 : value) * 10 + (c - '0');
-          if (value > 9999) value = 9999;
-        } else if (c == ';') {
-          sequence.params.push_back(value);
-          value = -1;
-        }
-      }
-      if (!params.empty()) sequence.params.push_back(value);
+      sequence.params = SplitParams(params);
       return true;
     }
     params.push_back(static_cast<char>(b));
