@@ -226,6 +226,37 @@ void Screen::Fit(std::size_t length) {
   }
 }
 
+void Screen::MoveCursor(unsigned char code) {
+  switch (code) {
+    case kCursorRight:
+      if (column_ < kScreenColumns) {
+        ++column_;
+      } else if (row_ < kScrollRows) {
+        ++row_;
+        column_ = 1;
+      }
+      break;
+    case kCursorLeft:
+      if (column_ > kScreenColumns) {
+        column_ = kScreenColumns;
+      } else if (column_ > 1) {
+        --column_;
+      } else if (row_ > 1) {
+        row_ = std::min(row_ - 1, kScrollRows);
+        column_ = kScreenColumns;
+      }
+      break;
+    case kCursorUp:
+      if (row_ > 1) row_ = std::min(row_ - 1, kScrollRows);
+      break;
+    case kCursorDown:
+      if (row_ < kScrollRows) ++row_;
+      break;
+    default:
+      break;
+  }
+}
+
 // The writing step: printable bytes of one row collect into one run, sent
 // to the terminal when the row, the cursor or the screen changes otherwise.
 void Screen::Write(std::string_view text, bool shown) {
@@ -280,32 +311,11 @@ void Screen::Write(std::string_view text, bool shown) {
         Clear();
         break;
       case kCursorRight:
-        send();
-        if (column_ < kScreenColumns) {
-          ++column_;
-        } else if (row_ < kScrollRows) {
-          ++row_;
-          column_ = 1;
-        }
-        break;
       case kCursorLeft:
-        send();
-        if (column_ > kScreenColumns) {
-          column_ = kScreenColumns;
-        } else if (column_ > 1) {
-          --column_;
-        } else if (row_ > 1) {
-          row_ = std::min(row_ - 1, kScrollRows);
-          column_ = kScreenColumns;
-        }
-        break;
       case kCursorUp:
-        send();
-        if (row_ > 1) row_ = std::min(row_ - 1, kScrollRows);
-        break;
       case kCursorDown:
         send();
-        if (row_ < kScrollRows) ++row_;
+        MoveCursor(byte);
         break;
       default:
         put(byte);

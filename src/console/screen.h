@@ -147,6 +147,9 @@ class Screen {
   void NewLine(Break reason = Break::kLineEnd);
   /// The writing step; `shown`: text the run shows, told to the follower.
   void Write(std::string_view text, bool shown);
+  // One of the four cursor moves: it stops at the screen's edges, and Right
+  // from the last column goes on at the next row's first.
+  void MoveCursor(unsigned char code);
   void Fit(std::size_t length);
   void HideForWriting();
 
