@@ -76,6 +76,28 @@ std::vector<Piece> SplitPieces(std::string_view path) {
   return pieces;
 }
 
+// The pieces of a path with "." and ".." gone (".." above the root is a
+// bad name, and so is any other component that begins with a dot), each
+// component shortened and its wildcards noted.
+std::vector<Piece> ResolvePieces(const std::vector<Piece>& typed) {
+  std::vector<Piece> kept;
+  for (const Piece& piece : typed) {
+    const std::string& component = piece.component;
+    if (component == ".") continue;
+    if (component == "..") {
+      if (kept.empty()) Raise(FailureCode::kBadFileName);
+      kept.pop_back();
+      continue;
+    }
+    if (!component.empty() && component[0] == '.') {
+      Raise(FailureCode::kBadFileName);
+    }
+    kept.push_back({piece.separator, ShortenComponent(component),
+                    component.find_first_of("*?") != std::string::npos});
+  }
+  return kept;
+}
+
 }  // namespace
 
 std::string NormaliseName(std::string_view name, const DriveInfo& drives) {
@@ -104,21 +126,7 @@ std::string NormaliseName(std::string_view name, const DriveInfo& drives) {
   path += rest;
 
   const std::vector<Piece> typed = SplitPieces(path);
-  std::vector<Piece> kept;
-  for (std::size_t i = 0; i < typed.size(); ++i) {
-    const std::string& component = typed[i].component;
-    if (component == ".") continue;
-    if (component == "..") {
-      if (kept.empty()) Raise(FailureCode::kBadFileName);
-      kept.pop_back();
-      continue;
-    }
-    if (!component.empty() && component[0] == '.') {
-      Raise(FailureCode::kBadFileName);
-    }
-    kept.push_back({typed[i].separator, ShortenComponent(component),
-                    component.find_first_of("*?") != std::string::npos});
-  }
+  const std::vector<Piece> kept = ResolvePieces(typed);
   // The wildcard rule is for the file the name ends in, which is the last
   // component left after "." and ".." ("*B\." names *B).
   if (!kept.empty() && kept.back().wildcard) Raise(FailureCode::kBadFileName);
