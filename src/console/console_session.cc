@@ -36,6 +36,34 @@ bool SameFile(int a, int b) {
 
 }  // namespace
 
+std::string ConsoleSession::StartFullScreen(GlyphMode glyphs, bool keysFromTerminal,
+                                            bool outputToTerminal) {
+  std::string typed;
+  if (keysFromTerminal) typed = ReadTypedAhead(STDIN_FILENO);
+  const char* term = std::getenv("TERM");
+  bool linuxConsole = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  StartReplies start = QueryStart(terminalFd_, TerminalInputFd(), !linuxConsole, typed);
+
+  AnsiOptions options;
+  options.terminalFd = OpenOutputDescriptor(terminalFd_);
+  options.glyphs = glyphs;
+  TerminalSize(options.columns, options.rows);
+  options.startRow = std::clamp(start.row, 1, kScreenRows);
+  options.startColumn = std::clamp(start.column, 1, kScreenColumns);
+  options.linuxConsole = linuxConsole;
+  options.startShape = start.shape;
+  auto ansi = std::make_unique<AnsiTerminal>(options);
+  ansi_ = ansi.get();
+  terminal_ = std::move(ansi);
+  screen_ = std::make_unique<Screen>(*terminal_);
+  // Standard output elsewhere: the screen shows the whole run all the
+  // same, and standard output gets the transcript.
+  if (!outputToTerminal) {
+    transcript_ = std::make_unique<Transcript>(*screen_, TranscriptWriter(), glyphs, false);
+  }
+  return typed;
+}
+
 ConsoleSession::ConsoleSession() {
   const bool keysFromTerminal = StdinIsTerminal();
   const bool outputToTerminal = StdoutIsTerminal();
@@ -56,28 +84,7 @@ ConsoleSession::ConsoleSession() {
   }
   std::string typed;
   if (fullScreen) {
-    if (keysFromTerminal) typed = ReadTypedAhead(STDIN_FILENO);
-    const char* term = std::getenv("TERM");
-    bool linuxConsole = term != nullptr && std::strncmp(term, "linux", 5) == 0;
-    StartReplies start = QueryStart(terminalFd_, TerminalInputFd(), !linuxConsole, typed);
-
-    AnsiOptions options;
-    options.terminalFd = OpenOutputDescriptor(terminalFd_);
-    options.glyphs = glyphs;
-    TerminalSize(options.columns, options.rows);
-    options.startRow = std::clamp(start.row, 1, kScreenRows);
-    options.startColumn = std::clamp(start.column, 1, kScreenColumns);
-    options.linuxConsole = linuxConsole;
-    options.startShape = start.shape;
-    auto ansi = std::make_unique<AnsiTerminal>(options);
-    ansi_ = ansi.get();
-    terminal_ = std::move(ansi);
-    screen_ = std::make_unique<Screen>(*terminal_);
-    // Standard output elsewhere: the screen shows the whole run all the
-    // same, and standard output gets the transcript.
-    if (!outputToTerminal) {
-      transcript_ = std::make_unique<Transcript>(*screen_, TranscriptWriter(), glyphs, false);
-    }
+    typed = StartFullScreen(glyphs, keysFromTerminal, outputToTerminal);
   } else {
     terminal_ = std::make_unique<DetachedTerminal>();
     screen_ = std::make_unique<Screen>(*terminal_);

@@ -123,6 +123,10 @@ class ConsoleSession : public KeySource, private SignalActions {
   [[noreturn]] void EndWithMessage(int status, std::string_view message);
 
  private:
+  /// The full screen on the terminal, once raw mode is on: the start
+  /// queries asked, the ANSI terminal and its screen made, and a transcript
+  /// when standard output is elsewhere. Returns the keys typed ahead of it.
+  std::string StartFullScreen(GlyphMode glyphs, bool keysFromTerminal, bool outputToTerminal);
   /// The transcript's sink: a TranscriptOutput on standard output, or on
   /// a descriptor of its own on it when it is a terminal.
   Transcript::Sink TranscriptWriter();
