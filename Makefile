@@ -6,6 +6,8 @@ SANITIZE_DIR ?= build-sanitize
 THREAD_DIR   ?= build-thread-sanitize
 FUZZ_DIR     ?= build-fuzz
 COVERAGE_DIR ?= build-coverage
+TIDY_DIR     ?= build-tidy
+CLANG_DIR    ?= build-clang
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 FUZZ_SECONDS ?= 60
@@ -22,6 +24,8 @@ TEST_PACKAGES    := $(PROGRAM_PACKAGES) pkg-config googletest libgtest-dev libgm
 BENCH_PACKAGES   := $(PROGRAM_PACKAGES) libbenchmark-dev
 FUZZ_PACKAGES    := $(PROGRAM_PACKAGES) clang-14 libclang-rt-14-dev
 COVERAGE_PACKAGES := $(TEST_PACKAGES) gcovr
+TIDY_PACKAGES    := $(TEST_PACKAGES) clang-14 clang-tidy-14
+CLANG_PACKAGES   := $(TEST_PACKAGES) clang-14
 DEB_PACKAGES     := $(PROGRAM_PACKAGES) build-essential debhelper dpkg-dev lintian
 # The package's own tests; the check that two builds give the same bytes
 # (diffoscope-minimal without its recommends, which reach far beyond a .deb).
@@ -29,7 +33,8 @@ DEB_TEST_PACKAGES  := autopkgtest
 DEB_REPRO_PACKAGES := $(DEB_PACKAGES) git tzdata faketime
 DEB_REPRO_NO_RECOMMENDS := diffoscope-minimal
 
-.PHONY: all build test test-sanitize test-thread bench fuzz coverage run install deb deps clean
+.PHONY: all build test test-sanitize test-thread test-clang tidy bench fuzz coverage run install deb \
+        deps clean
 
 all: build
 
@@ -109,6 +114,30 @@ test-thread:
 	cmake --build $(THREAD_DIR) -j $(JOBS) --target files_tests tolvan_e2e_tests
 	cd $(THREAD_DIR) && TSAN_OPTIONS=halt_on_error=1:exitcode=66 \
 	  ctest --output-on-failure --no-tests=error -j $(JOBS) -R '$(THREAD_TESTS)'
+
+# The whole suite built with clang in a folder of its own, every warning an
+# error, and run.
+test-clang:
+	$(call install_packages,$(CLANG_PACKAGES))
+	$(call configure,$(CLANG_DIR),-DTOLVAN_TESTS=ON -DTOLVAN_WERROR=ON,CXX=clang++-14)
+	cmake --build $(CLANG_DIR) -j $(JOBS)
+	cd $(CLANG_DIR) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# clang-tidy over every translation unit of a configure with the tests (its
+# compile_commands.json; nothing is built), with the checks of .clang-tidy,
+# in two parts as run-clang-tidy picks files, by a pattern of their paths:
+# the program's sources with the whole set, then the rest (the tests, the
+# test doubles, the fuzz targets) without the bound on a function's
+# cognitive complexity. Any finding fails, after both parts have run.
+TIDY_PROGRAM := $(CURDIR)/src/(?!.*(_test\.cc|/fake_|/memory_host))
+tidy:
+	$(call install_packages,$(TIDY_PACKAGES))
+	$(call configure,$(TIDY_DIR),-DTOLVAN_TESTS=ON,CXX=clang++-14)
+	@status=0; \
+	run-clang-tidy-14 -p $(TIDY_DIR) -j $(JOBS) -quiet '^$(TIDY_PROGRAM)' || status=1; \
+	run-clang-tidy-14 -p $(TIDY_DIR) -j $(JOBS) -quiet \
+	  -checks=-readability-function-cognitive-complexity '^(?!$(TIDY_PROGRAM))' || status=1; \
+	exit $$status
 
 bench:
 	$(call install_packages,$(BENCH_PACKAGES))
@@ -194,4 +223,5 @@ deb-reproducible:
 	JOBS=$(JOBS) tests/package/reproducible.sh $(BUILD)/reproducible
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_DIR) $(THREAD_DIR) $(FUZZ_DIR) $(COVERAGE_DIR) $(DEB_LEFTOVERS)
+	rm -rf $(BUILD) $(SANITIZE_DIR) $(THREAD_DIR) $(FUZZ_DIR) $(COVERAGE_DIR) $(TIDY_DIR) \
+	  $(CLANG_DIR) $(DEB_LEFTOVERS)
