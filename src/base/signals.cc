@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <initializer_list>
 #include <limits>
 #include <utility>

@@ -72,7 +72,7 @@ int UnicodeToCp437(char32_t code) {
   if (code >= 32 && code < 127) return static_cast<int>(code);
   static const ReverseTable table = BuildReverse();
   const auto* it = std::lower_bound(table.begin(), table.end(), code,
-                             [](const auto& entry, char32_t c) { return entry.first < c; });
+                                    [](const auto& entry, char32_t c) { return entry.first < c; });
   if (it == table.end() || it->first != code) return -1;
   return it->second;
 }
