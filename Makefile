@@ -26,6 +26,7 @@ FUZZ_PACKAGES    := $(PROGRAM_PACKAGES) clang-14 libclang-rt-14-dev
 COVERAGE_PACKAGES := $(TEST_PACKAGES) gcovr
 TIDY_PACKAGES    := $(TEST_PACKAGES) clang-14 clang-tidy-14
 CLANG_PACKAGES   := $(TEST_PACKAGES) clang-14
+FORMAT_PACKAGES  := clang-format-14
 DEB_PACKAGES     := $(PROGRAM_PACKAGES) build-essential debhelper dpkg-dev lintian
 # The package's own tests; the check that two builds give the same bytes
 # (diffoscope-minimal without its recommends, which reach far beyond a .deb).
@@ -33,7 +34,7 @@ DEB_TEST_PACKAGES  := autopkgtest
 DEB_REPRO_PACKAGES := $(DEB_PACKAGES) git tzdata faketime
 DEB_REPRO_NO_RECOMMENDS := diffoscope-minimal
 
-.PHONY: all build test test-sanitize test-thread test-clang tidy bench fuzz coverage run install deb \
+.PHONY: all build test test-sanitize test-thread test-clang tidy format format-check bench fuzz coverage run install deb \
         deps clean
 
 all: build
@@ -138,6 +139,18 @@ tidy:
 	run-clang-tidy-14 -p $(TIDY_DIR) -j $(JOBS) -quiet \
 	  -checks=-readability-function-cognitive-complexity '^(?!$(TIDY_PROGRAM))' || status=1; \
 	exit $$status
+
+# clang-format with .clang-format over every C++ file of the sources, the
+# tests and the benchmarks: `format` rewrites them in place, `format-check`
+# changes nothing and fails on the first line that is out of shape.
+FORMAT_FILES = $(shell find src tests bench -name '*.cc' -o -name '*.h' | LC_ALL=C sort)
+format:
+	$(call install_packages,$(FORMAT_PACKAGES))
+	clang-format-14 -i $(FORMAT_FILES)
+
+format-check:
+	$(call install_packages,$(FORMAT_PACKAGES))
+	clang-format-14 --dry-run --Werror $(FORMAT_FILES)
 
 bench:
 	$(call install_packages,$(BENCH_PACKAGES))
