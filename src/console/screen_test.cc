@@ -194,17 +194,22 @@ TEST_F(ScreenTest, ClearLeavesNoRowContinuingAnother) {
   EXPECT_EQ(screen.ContinuesFrom(10), 0);
 }
 
+// A line end on row 24 moves rows 2 to 24 up by one (row 1 leaves the
+// screen) and blanks row 24 in the colours being written; row 25 stays.
 TEST_F(ScreenTest, LineEndOnRow24ScrollsRowsOneTo24Only) {
   screen.ClearScreen();
   screen.PutText("title");
   screen.MoveCursor(2, 1);
   screen.PutText("second");
+  screen.MoveCursor(23, 1);
+  screen.PutText("row 23");
   screen.MoveCursor(25, 1);
   screen.PutText("status");
   screen.MoveCursor(24, 1);
   screen.SetColour(0, 3);
   screen.PutLine("bottom");
   EXPECT_EQ(terminal.RowTrimmed(1), "second");
+  EXPECT_EQ(terminal.RowTrimmed(22), "row 23");
   EXPECT_EQ(terminal.RowTrimmed(23), "bottom");
   EXPECT_EQ(terminal.RowTrimmed(24), "");
   EXPECT_EQ(terminal.At(24, 1).background, 3);
