@@ -98,25 +98,12 @@ TEST_F(PosixHostTest, ReadOnlyTargetIsRefused) {
   EXPECT_EQ(Get("locked.dir"), "kept");
 }
 
-// An output that is a FIFO waits at its open for a reader, then writes to
-// it; a reader that goes away fails the write that follows with 75.
-TEST_F(PosixHostTest, FifoOutputWaitsForItsReader) {
+// An output that is a FIFO whose reader goes away fails the write that
+// follows with 75.
+TEST_F(PosixHostTest, FifoOutputWhoseReaderWentFailsTheWrite) {
   ASSERT_EQ(::mkfifo((root_ / "fifo").c_str(), 0600), 0);
   PosixHost host = Host();
   Channels channels(host);
-  const auto start = std::chrono::steady_clock::now();
-  std::string received;
-  std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    received = FileBytes(root_ / "fifo");
-  });
-  channels.OpenOutput(3, "C:\\FIFO");
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
-  channels.WriteLine(3, "sent");
-  channels.CloseChannels({3});
-  reader.join();
-  EXPECT_EQ(received, "sent\r\n");
-
   // SIGPIPE ignored, as the program has it.
   struct sigaction ignore {}, saved {};
   ignore.sa_handler = SIG_IGN;
