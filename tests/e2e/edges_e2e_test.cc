@@ -1,10 +1,11 @@
 // End-to-end tests of the program at its edges: signals while a file waits
-// for its other end, an index that is a pipe with no writer yet, two runs on
-// one import file, and the exit status a script sees.
+// for its other end, an index that is a pipe with no writer yet, and the
+// exit status a script sees.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,19 +13,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "clean_end.h"
-#include "kit/temp_folder.h"
-#include "piped_answers.h"
-#include "program_paths.h"
-#include "pty_session.h"
+#include "e2e_fixture.h"
 
 namespace tolvan {
 namespace {
@@ -34,7 +29,6 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr char kHeaderEnd[] = "PATH[0]: F:\\\r\n";
-constexpr char kPause[] = "Press <Return> when ready...";
 
 // A named pipe and a writer that opens it (waiting for its reader), sends
 // its bytes and then stalls, holding the pipe open, until it is told to
@@ -85,38 +79,7 @@ class StallingWriter {
   std::thread thread_;
 };
 
-// Each test gets its own run folders.
-class EdgesE2eTest : public ::testing::Test {
- protected:
-  fs::path cd() const { return folders_.cd(); }
-  fs::path run() const { return folders_.run(); }
-  std::string Output() const { return FileBytes(run() / "F.DIR"); }
-
-  bool Start(PtySession& session, std::optional<std::string> answers,
-             const fs::path& drive, std::vector<std::string> argv = {kProgram}) {
-    SessionOptions options;
-    options.argv = std::move(argv);
-    options.env = {"TOLVAN_DRIVE_F=" + drive.string()};
-    options.cwd = run().string();
-    options.pipedInput = std::move(answers);
-    return session.Start(options);
-  }
-
-  // Types Return at the title and the answers to the questions, Return to
-  // those not given.
-  void Type(PtySession& session, const std::vector<std::string>& answers) {
-    ASSERT_TRUE(session.WaitForText(19, kPause)) << session.ScreenText();
-    session.Send("\r");
-    for (std::size_t i = 0; i < 11; ++i) {
-      ASSERT_TRUE(session.WaitForText(8 + i, "? [")) << session.ScreenText();
-      session.Send((i < answers.size() ? answers[i] : std::string()) + "\r");
-    }
-  }
-
-  void ExpectEnd(PtySession& session, ExitResult status) { ExpectCleanEnd(session, status); }
-
-  const RunFolders folders_{"tolvan-edges"};
-};
+class EdgesE2eTest : public E2eTest {};
 
 // Every signal that would end the process ends a run whose index read waits
 // on a writer that sent part of the index and stalled: at once, by that
@@ -130,20 +93,16 @@ TEST_F(EdgesE2eTest, SignalEndsAReadThatWaits) {
     StallingWriter writer(cd() / "00_INDEX.TXT");
     ASSERT_TRUE(writer.ok());
     writer.Send(SampleIndex().substr(0, 2000));
-    PtySession session;
-    ASSERT_TRUE(Start(session, Returns(13), cd()));
-    ASSERT_TRUE(session.WaitForScreen([&] {
-      return session.RowText(9).starts_with("           Line:") &&
-             session.RowText(9) != "           Line: 0";
-    })) << session.ScreenText();
-    ASSERT_TRUE(session.WaitForScreen([&] { return session.child().WaitsWithoutTimeLimit(); }))
-        << "the read waits\n" << session.ScreenText();
+    ASSERT_TRUE(StartProgram(Returns(kWholeRun), cd()));
+    ASSERT_TRUE(WaitForLinesConverted()) << session_->ScreenText();
+    ASSERT_TRUE(session_->WaitForScreen([&] { return session_->child().WaitsWithoutTimeLimit(); }))
+        << "the read waits\n" << session_->ScreenText();
 
     const Clock::time_point sent = Clock::now();
-    session.Kill(signal);
-    ExpectEnd(session, ExitResult::Signal(signal));
-    EXPECT_LT(session.EndedAt() - sent, milliseconds(500));
-    const std::string output = Output();
+    session_->Kill(signal);
+    ExpectCleanEnd(ExitResult::Signal(signal));
+    EXPECT_LT(session_->EndedAt() - sent, kAtOnce);
+    const std::string output = RunFile();
     EXPECT_GT(output.size(), output.find(kHeaderEnd) + sizeof kHeaderEnd) << output;
     EXPECT_TRUE(expected.starts_with(output)) << output;
   }
@@ -158,21 +117,16 @@ TEST_F(EdgesE2eTest, SignalEndsAWriteThatWaits) {
   ASSERT_EQ(::grantpt(master), 0);
   ASSERT_EQ(::unlockpt(master), 0);
   fs::create_symlink(::ptsname(master), run() / "OUT.DIR");
-  {
-    std::ofstream index(cd() / "00_INDEX.TXT", std::ios::binary);
-    const std::string sample = SampleIndex();
-    for (int i = 0; i < 300; ++i) index << sample;
-  }
-  PtySession session;
-  ASSERT_TRUE(Start(session, AnswersWithOutput("OUT.DIR"), cd()));
-  ASSERT_TRUE(session.WaitForText(8, "Processing file:")) << session.ScreenText();
-  ASSERT_TRUE(session.WaitForScreen([&] { return session.child().WaitsWithoutTimeLimit(); }))
-      << "the write waits\n" << session.ScreenText();
+  PutLongIndex(cd() / "00_INDEX.TXT");
+  ASSERT_TRUE(StartProgram(AnswersWithOutput("OUT.DIR"), cd()));
+  ASSERT_TRUE(session_->WaitForText(8, "Processing file:")) << session_->ScreenText();
+  ASSERT_TRUE(session_->WaitForScreen([&] { return session_->child().WaitsWithoutTimeLimit(); }))
+      << "the write waits\n" << session_->ScreenText();
 
   const Clock::time_point sent = Clock::now();
-  session.Kill(SIGTERM);
-  ExpectEnd(session, ExitResult::Signal(SIGTERM));
-  EXPECT_LT(session.EndedAt() - sent, milliseconds(1000));
+  session_->Kill(SIGTERM);
+  ExpectCleanEnd(ExitResult::Signal(SIGTERM));
+  EXPECT_LT(session_->EndedAt() - sent, milliseconds(1000));
   ::close(master);
 }
 
@@ -183,108 +137,52 @@ TEST_F(EdgesE2eTest, SignalEndsAWriteThatWaits) {
 TEST_F(EdgesE2eTest, PipeWithNoWriterYetIsWaitedFor) {
   StallingWriter writer(cd() / "00_INDEX.TXT");
   ASSERT_TRUE(writer.ok());
-  PtySession session;
-  ASSERT_TRUE(Start(session, Returns(13), cd()));
-  ASSERT_TRUE(session.WaitForText(9, "Line: 0")) << session.ScreenText();
-  ASSERT_TRUE(session.WaitForScreen([&] { return session.child().WaitsWithoutTimeLimit(); }))
-      << session.ScreenText();
+  ASSERT_TRUE(StartProgram(Returns(kWholeRun), cd()));
+  ASSERT_TRUE(session_->WaitForText(9, "Line: 0")) << session_->ScreenText();
+  ASSERT_TRUE(session_->WaitForScreen([&] { return session_->child().WaitsWithoutTimeLimit(); }))
+      << session_->ScreenText();
   const Clock::time_point resized = Clock::now();
-  session.Resize(20, 60);
-  ASSERT_TRUE(session.WaitForText(20, "tolvan needs a window of at least 80x24"))
-      << session.ScreenText();
-  EXPECT_LT(Clock::now() - resized, milliseconds(500));
-  session.Resize(25, 80);
-  ASSERT_TRUE(session.WaitForScreen([&] {
-    return session.RowText(20).empty() && session.RowText(9) == "           Line: 0";
-  })) << session.ScreenText();
+  session_->Resize(20, 60);
+  ASSERT_TRUE(session_->WaitForText(20, kSmallWindowNotice))
+      << session_->ScreenText();
+  EXPECT_LT(Clock::now() - resized, kAtOnce);
+  session_->Resize(25, 80);
+  ASSERT_TRUE(session_->WaitForScreen([&] {
+    return session_->RowText(20).empty() && session_->RowText(9) == kNoLineYet;
+  })) << session_->ScreenText();
   // Woken, the run goes back to its wait.
-  ASSERT_TRUE(session.WaitForScreen([&] { return session.child().WaitsWithoutTimeLimit(); }))
-      << session.ScreenText();
-  EXPECT_FALSE(session.AnyRowHas("Finished")) << session.ScreenText();
+  ASSERT_TRUE(session_->WaitForScreen([&] { return session_->child().WaitsWithoutTimeLimit(); }))
+      << session_->ScreenText();
+  EXPECT_FALSE(session_->AnyRowHas("Finished")) << session_->ScreenText();
 
   writer.Send(SampleIndex());
   writer.Finish();
-  ExpectEnd(session, ExitResult::Exited(0));
-  EXPECT_EQ(Output(), FileBytes(kExpectedSample));
-}
-
-// While one run writes an import file, a second run may neither write it
-// (67) nor read it as its index (70); the first run's file is left whole.
-TEST_F(EdgesE2eTest, SecondRunOnAFileBeingWrittenIsRefused) {
-  // The first run's index: part of the sample. What it makes alone:
-  const std::string firstIndex = SampleIndex().substr(0, 2000);
-  std::ofstream(cd() / "00_INDEX.TXT", std::ios::binary) << firstIndex;
-  {
-    PtySession alone;
-    ASSERT_TRUE(Start(alone, Returns(13), cd()));
-    ExpectEnd(alone, ExitResult::Exited(0));
-  }
-  const std::string expected = Output();
-  ASSERT_GT(expected.size(), 1000u);
-  fs::create_directory(folders_.path() / "cd2");
-  std::ofstream(folders_.path() / "cd2" / "00_INDEX.TXT", std::ios::binary) << SampleIndex();
-  struct Case {
-    const char* name;
-    std::vector<std::string> answers;
-    fs::path drive;
-    int number;
-  } cases[] = {
-      {"the same import file", {}, folders_.path() / "cd2", 67},
-      // Drive F: is the first run's folder; the output goes elsewhere.
-      {"the import file as the index",
-       {"", "F:\\F.DIR", "", "", "", "", "", "", "", "", "B.DIR"}, run(), 70},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove(cd() / "00_INDEX.TXT");
-    fs::remove(run() / "F.DIR");
-    StallingWriter writer(cd() / "00_INDEX.TXT");
-    ASSERT_TRUE(writer.ok());
-    writer.Send(firstIndex);
-    PtySession first;
-    ASSERT_TRUE(Start(first, Returns(13), cd()));
-    ASSERT_TRUE(first.WaitForScreen([&] { return first.RowText(9) != "           Line: 0" &&
-                                                  first.RowText(9).starts_with("  "); }))
-        << first.ScreenText();
-
-    PtySession second;
-    ASSERT_TRUE(Start(second, std::nullopt, c.drive));
-    ASSERT_NO_FATAL_FAILURE(Type(second, c.answers));
-    ASSERT_TRUE(second.WaitForText(13, kPause)) << second.ScreenText();
-    EXPECT_EQ(second.RowText(11), "Error " + std::to_string(c.number)) << second.ScreenText();
-    second.Send("\r");
-    ExpectEnd(second, ExitResult::Exited(c.number));
-
-    writer.Finish();
-    ExpectEnd(first, ExitResult::Exited(0));
-    EXPECT_EQ(Output(), expected);
-  }
+  ExpectCleanEnd(ExitResult::Exited(0));
+  EXPECT_EQ(RunFile(), FileBytes(kExpectedSample));
 }
 
 // The status a script sees tells why the run did not convert.
 TEST_F(EdgesE2eTest, ExitStatusTellsTheFailureShown) {
   // No index: "File not found.", and the answers end in the next dialogue.
   {
-    PtySession session;
-    ASSERT_TRUE(Start(session, Returns(14), cd()));
-    ExpectEnd(session, ExitResult::Exited(53));
-    EXPECT_TRUE(session.AnyRowHas("Input past end of file")) << session.ScreenText();
+    ASSERT_TRUE(StartProgram(Returns(kWholeRun + 1), cd()));
+    ExpectCleanEnd(ExitResult::Exited(53));
+    EXPECT_TRUE(session_->AnyRowHas("Input past end of file")) << session_->ScreenText();
   }
   // Ctrl-C at the pause after "Error 76" keeps 76.
   {
-    PtySession session;
-    ASSERT_TRUE(Start(session, std::nullopt, fs::path(kSampleDir)));
-    std::vector<std::string> answers(11);
-    answers[10] = "C:\\NODIR\\OUT.DIR";
-    ASSERT_NO_FATAL_FAILURE(Type(session, answers));
-    ASSERT_TRUE(session.WaitForText(13, kPause)) << session.ScreenText();
-    EXPECT_EQ(session.RowText(11), "Error 76");
-    session.Send("\x03");
-    ASSERT_TRUE(session.WaitForText(14, "Hit any key")) << session.ScreenText();
+    ASSERT_TRUE(StartProgram());
+    std::vector<std::string> answers(kQuestions);
+    answers[kQuestions - 1] = "C:\\NODIR\\OUT.DIR";
+    ASSERT_NO_FATAL_FAILURE(TypeAnswers(answers));
+    ASSERT_TRUE(session_->WaitForText(13, kPause)) << session_->ScreenText();
+    EXPECT_EQ(session_->RowText(11), "Error 76");
+    session_->Send("\x03");
+    ASSERT_TRUE(session_->WaitForText(14, kBreakPause)) << session_->ScreenText();
     // Keys typed within the half second are dropped.
-    ASSERT_TRUE(session.WaitForInputWait()) << session.ScreenText();
-    session.Send("x");
-    ExpectEnd(session, ExitResult::Exited(76));
+    ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
+    session_->Send("x");
+    ExpectCleanEnd(ExitResult::Exited(76));
   }
 }
 
@@ -294,18 +192,16 @@ TEST_F(EdgesE2eTest, ExitStatusTellsTheFailureShown) {
 TEST_F(EdgesE2eTest, InterruptStopsAShellLoop) {
   if (!fs::exists("/bin/bash")) GTEST_SKIP() << "no bash";
   std::ofstream(cd() / "00_INDEX.TXT", std::ios::binary) << SampleIndex();
-  PtySession session;
-  ASSERT_TRUE(Start(session, std::nullopt, cd(),
-                    {"/bin/bash", "-c",
-                     "for i in 1 2; do \"$0\"; echo \"run $i ended $?\"; done; echo looped",
-                     kProgram}));
-  ASSERT_TRUE(session.WaitForText(19, kPause)) << session.ScreenText();
-  session.Send("\r");
-  ASSERT_TRUE(session.WaitForText(8, "? [")) << session.ScreenText();
-  session.KillForeground(SIGINT);
-  ExpectEnd(session, ExitResult::Signal(SIGINT));
-  EXPECT_FALSE(session.AnyRowHas("ended")) << session.ScreenText();
-  EXPECT_FALSE(session.AnyRowHas("looped")) << session.ScreenText();
+  ASSERT_TRUE(Start(Options({"/bin/bash", "-c",
+                             "for i in 1 2; do \"$0\"; echo \"run $i ended $?\"; done; echo looped",
+                             kProgram},
+                            cd())));
+  ASSERT_NO_FATAL_FAILURE(PassTitle());
+  ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
+  session_->KillForeground(SIGINT);
+  ExpectCleanEnd(ExitResult::Signal(SIGINT));
+  EXPECT_FALSE(session_->AnyRowHas("ended")) << session_->ScreenText();
+  EXPECT_FALSE(session_->AnyRowHas("looped")) << session_->ScreenText();
 }
 
 }  // namespace

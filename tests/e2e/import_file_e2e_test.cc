@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,13 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "clean_end.h"
-#include "detached_run.h"
+#include "e2e_fixture.h"
 #include "kit/file_lines.h"
-#include "kit/temp_folder.h"
-#include "piped_answers.h"
-#include "program_paths.h"
-#include "pty_session.h"
 
 namespace tolvan {
 namespace {
@@ -34,9 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-constexpr char kPause[] = "Press <Return> when ready...";
-constexpr char kTitle[] = "TOLVAN V1.0b";
 
 // The reader of a FIFO on a thread of its own: it opens the FIFO, waiting
 // for a writer as any reader does, and reads until the end of the data, or
@@ -73,7 +64,7 @@ class FifoReader {
     return received_;
   }
   // Waits up to `timeout` for the reader to have closed the FIFO.
-  bool WaitDone(milliseconds timeout = milliseconds(PtySession::kTimeoutMs)) {
+  bool WaitDone(milliseconds timeout = milliseconds(kTimeoutMs)) {
     for (const auto end = Clock::now() + timeout; Clock::now() < end;) {
       {
         std::lock_guard<std::mutex> hold(mutex_);
@@ -95,7 +86,7 @@ class FifoReader {
 // Opens the other end of a FIFO without waiting, once the run has its own
 // end open: -1 when that has not happened within the tests' deadline.
 int OpenOnceTheRunHasIt(const fs::path& fifo, int flags) {
-  for (const auto end = Clock::now() + milliseconds(PtySession::kTimeoutMs); Clock::now() < end;) {
+  for (const auto end = Clock::now() + milliseconds(kTimeoutMs); Clock::now() < end;) {
     const int fd = ::open(fifo.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 || errno != ENXIO) return fd;
     std::this_thread::sleep_for(milliseconds(10));
@@ -103,69 +94,37 @@ int OpenOnceTheRunHasIt(const fs::path& fifo, int flags) {
   return -1;
 }
 
-class ImportFileE2eTest : public ::testing::Test {
+class ImportFileE2eTest : public E2eTest {
  protected:
-  fs::path cd() const { return folders_.cd(); }
-  fs::path run() const { return folders_.run(); }
   fs::path Output() const { return run() / "F.DIR"; }
-
-  // A run with drive F: on `drive` (the sample unless given), the keys
-  // typed at the terminal.
-  bool Start(std::vector<std::string> argv = {kProgram}, const fs::path& drive = kSampleDir) {
-    SessionOptions options;
-    options.argv = std::move(argv);
-    options.env = {"TOLVAN_DRIVE_F=" + drive.string()};
-    options.cwd = run().string();
-    return session_.Start(options);
-  }
-
-  // Return at the title and at the eleven questions.
-  void TypeDefaults() {
-    ASSERT_TRUE(session_.WaitForText(19, kPause)) << session_.ScreenText();
-    session_.Send("\r");
-    for (int row = 8; row <= 18; ++row) {
-      ASSERT_TRUE(session_.WaitForText(row, "? [")) << session_.ScreenText();
-      session_.Send("\r");
-    }
-  }
 
   // A run whose import file F.DIR is a FIFO that no reader has opened: it
   // shows its progress rows and waits.
   void StartWaitingForAReader() {
     ASSERT_EQ(::mkfifo(Output().c_str(), 0600), 0);
-    ASSERT_TRUE(Start());
-    ASSERT_NO_FATAL_FAILURE(TypeDefaults());
-    ASSERT_TRUE(session_.WaitForText(9, "Line: 0")) << session_.ScreenText();
+    ASSERT_TRUE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(TypeAnswers());
+    ASSERT_TRUE(session_->WaitForText(9, "Line: 0")) << session_->ScreenText();
     // It tries the open again and again, asleep in between.
-    ASSERT_TRUE(session_.WaitForScreen([&] { return session_.child().WaitsInAPoll(); }))
-        << session_.ScreenText();
-    ASSERT_FALSE(session_.AnyRowHas("Finished")) << session_.ScreenText();
+    ASSERT_TRUE(session_->WaitForScreen([&] { return session_->child().WaitsInAPoll(); }))
+        << session_->ScreenText();
+    ASSERT_FALSE(session_->AnyRowHas("Finished")) << session_->ScreenText();
   }
-
-  // The index is the sample 300 times over: an import file of about 800 KB.
-  void PutLongIndex() {
-    std::ofstream index(cd() / "00_INDEX.TXT", std::ios::binary);
-    const std::string sample = SampleIndex();
-    for (int i = 0; i < 300; ++i) index << sample;
-  }
-
-  const RunFolders folders_{"tolvan-import"};
-  PtySession session_;
 };
 
 // The report tells of a file that is whole: every line is in it at the
 // report's pause, and stays there when the run is killed there.
 TEST_F(ImportFileE2eTest, ImportFileIsWholeAtTheReport) {
-  ASSERT_TRUE(Start());
-  ASSERT_NO_FATAL_FAILURE(TypeDefaults());
-  ASSERT_TRUE(session_.WaitForText(22, kPause)) << session_.ScreenText();
-  ASSERT_EQ(session_.RowText(9), "Finished writing file 'F.DIR'");
+  ASSERT_TRUE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(TypeAnswers());
+  ASSERT_TRUE(session_->WaitForText(22, kPause)) << session_->ScreenText();
+  ASSERT_EQ(session_->RowText(9), "Finished writing file 'F.DIR'");
   const std::string expected = FileBytes(kExpectedSample);
   ASSERT_GT(expected.size() % 512, 0u);  // a last block only part-filled
   EXPECT_EQ(FileBytes(Output()).size(), expected.size());
 
-  session_.Kill(SIGKILL);
-  EXPECT_EQ(session_.WaitExit(), ExitResult::Signal(SIGKILL));
+  session_->Kill(SIGKILL);
+  EXPECT_EQ(session_->WaitExit(), ExitResult::Signal(SIGKILL));
   EXPECT_TRUE(FileBytes(Output()) == expected) << FileBytes(Output()).size() << " bytes";
 }
 
@@ -176,15 +135,15 @@ TEST_F(ImportFileE2eTest, LastBlockThatDoesNotFitIsShownAtTheClosing) {
   const std::string expected = FileBytes(kExpectedSample);
   ASSERT_GT(expected.size(), 5u * 512);
   // dash counts the limit in 512-byte blocks: five whole blocks fit.
-  ASSERT_TRUE(Start({"/bin/sh", "-c", "ulimit -f 5 && exec \"$0\"", kProgram}));
-  ASSERT_NO_FATAL_FAILURE(TypeDefaults());
-  ASSERT_TRUE(session_.WaitForText(22, kPause)) << session_.ScreenText();
-  EXPECT_EQ(session_.RowText(9), "Finished writing file 'F.DIR'");
-  session_.Send("\r");
-  ASSERT_TRUE(session_.WaitForText(11, kPause)) << session_.ScreenText();
-  EXPECT_EQ(session_.RowText(9), "Error 61") << session_.ScreenText();
-  session_.Send("\r");
-  ExpectCleanEnd(session_, ExitResult::Exited(61));
+  ASSERT_TRUE(Start(Options({"/bin/sh", "-c", "ulimit -f 5 && exec \"$0\"", kProgram})));
+  ASSERT_NO_FATAL_FAILURE(TypeAnswers());
+  ASSERT_TRUE(session_->WaitForText(22, kPause)) << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(9), "Finished writing file 'F.DIR'");
+  session_->Send("\r");
+  ASSERT_TRUE(session_->WaitForText(11, kPause)) << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(9), "Error 61") << session_->ScreenText();
+  session_->Send("\r");
+  ExpectCleanEnd(ExitResult::Exited(61));
   EXPECT_EQ(FileBytes(Output()), expected.substr(0, 5 * 512));
 }
 
@@ -248,15 +207,15 @@ TEST_F(ImportFileE2eTest, OutputThatIsAStandardStreamIsRefused) {
 TEST_F(ImportFileE2eTest, FifoOutputWaitsForItsReader) {
   ASSERT_NO_FATAL_FAILURE(StartWaitingForAReader());
   FifoReader reader(Output());
-  ASSERT_TRUE(session_.WaitForText(22, kPause)) << session_.ScreenText();
+  ASSERT_TRUE(session_->WaitForText(22, kPause)) << session_->ScreenText();
   const std::string expected = FileBytes(kExpectedSample);
-  for (const auto end = Clock::now() + milliseconds(PtySession::kTimeoutMs);
+  for (const auto end = Clock::now() + milliseconds(kTimeoutMs);
        reader.Received().size() < expected.size() && Clock::now() < end;) {
     std::this_thread::sleep_for(milliseconds(10));
   }
   EXPECT_EQ(reader.Received(), expected);
-  session_.Send("\r");
-  ExpectCleanEnd(session_, ExitResult::Exited(0));
+  session_->Send("\r");
+  ExpectCleanEnd(ExitResult::Exited(0));
   EXPECT_TRUE(reader.WaitDone());  // the closing ended the data
   EXPECT_EQ(reader.Received(), expected);
   EXPECT_TRUE(fs::is_fifo(Output()));
@@ -266,24 +225,24 @@ TEST_F(ImportFileE2eTest, FifoOutputWaitsForItsReader) {
 TEST_F(ImportFileE2eTest, TerminationEndsTheWaitForAReader) {
   ASSERT_NO_FATAL_FAILURE(StartWaitingForAReader());
   const Clock::time_point sent = Clock::now();
-  session_.Kill(SIGTERM);
-  ExpectCleanEnd(session_, ExitResult::Signal(SIGTERM));
-  EXPECT_LT(session_.EndedAt() - sent, milliseconds(500));
+  session_->Kill(SIGTERM);
+  ExpectCleanEnd(ExitResult::Signal(SIGTERM));
+  EXPECT_LT(session_->EndedAt() - sent, kAtOnce);
   EXPECT_TRUE(fs::is_fifo(Output()));
 }
 
 // A reader that goes away in the middle fails the next write as a refused
 // one, "Error 75", which the run shows and ends with; no SIGPIPE ends it.
 TEST_F(ImportFileE2eTest, ReaderThatGoesAwayIsARefusedWrite) {
-  PutLongIndex();
+  PutLongIndex(cd() / "00_INDEX.TXT");
   ASSERT_EQ(::mkfifo(Output().c_str(), 0600), 0);
   FifoReader reader(Output(), 100);
-  ASSERT_TRUE(Start({kProgram}, cd()));
-  ASSERT_NO_FATAL_FAILURE(TypeDefaults());
-  ASSERT_TRUE(session_.WaitForText(13, kPause)) << session_.ScreenText();
-  EXPECT_EQ(session_.RowText(11), "Error 75") << session_.ScreenText();
-  session_.Send("\r");
-  ExpectCleanEnd(session_, ExitResult::Exited(75));
+  ASSERT_TRUE(StartProgram(std::nullopt, cd()));
+  ASSERT_NO_FATAL_FAILURE(TypeAnswers());
+  ASSERT_TRUE(session_->WaitForText(13, kPause)) << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(11), "Error 75") << session_->ScreenText();
+  session_->Send("\r");
+  ExpectCleanEnd(ExitResult::Exited(75));
   EXPECT_TRUE(reader.Received().starts_with(kDefaultImportHeader));
 }
 
@@ -309,7 +268,7 @@ TEST_F(ImportFileE2eTest, WaitsOnAFifoTakeNextToNoProcessorTime) {
     if (fifoIndex) {
       ASSERT_EQ(::mkfifo(index.c_str(), 0600), 0);
     } else {
-      PutLongIndex();
+      PutLongIndex(index);
       ASSERT_EQ(::mkfifo(Output().c_str(), 0600), 0);
     }
     // The FIFO's other end, when the test holds it: a reader that never
@@ -319,31 +278,25 @@ TEST_F(ImportFileE2eTest, WaitsOnAFifoTakeNextToNoProcessorTime) {
       other = ::open(Output().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       ASSERT_GE(other, 0);
     }
-    PtySession session;
-    SessionOptions options;
-    options.argv = {kProgram};
-    options.env = {"TOLVAN_DRIVE_F=" + cd().string()};
-    options.cwd = run().string();
-    options.pipedInput = AnswersWithOutput("");
-    ASSERT_TRUE(session.Start(options));
-    ASSERT_TRUE(session.WaitForText(9, "Line:")) << session.ScreenText();
+    ASSERT_TRUE(StartProgram(AnswersWithOutput(""), cd()));
+    ASSERT_TRUE(session_->WaitForText(9, "Line:")) << session_->ScreenText();
     if (c.wait == Wait::kIndexRead) {
       other = OpenOnceTheRunHasIt(index, O_WRONLY);
       ASSERT_GE(other, 0);
       const std::string part = SampleIndex().substr(0, 2000);
       ASSERT_EQ(::write(other, part.data(), part.size()), static_cast<ssize_t>(part.size()));
     }
-    ASSERT_TRUE(session.WaitForScreen([&] { return session.child().WaitsInAPoll(); }))
-        << session.ScreenText();
+    ASSERT_TRUE(session_->WaitForScreen([&] { return session_->child().WaitsInAPoll(); }))
+        << session_->ScreenText();
 
-    const long before = session.ProcessorTimeMs();
-    session.Pump(1000);
-    const long after = session.ProcessorTimeMs();
+    const long before = session_->ProcessorTimeMs();
+    session_->Pump(1000);
+    const long after = session_->ProcessorTimeMs();
     ASSERT_GE(before, 0);
     EXPECT_LT(after - before, 100) << "ms of processor time in a second's wait";
-    ASSERT_TRUE(session.Running()) << session.ScreenText();
-    session.Kill(SIGTERM);
-    EXPECT_EQ(session.WaitExit(), ExitResult::Signal(SIGTERM));
+    ASSERT_TRUE(session_->Running()) << session_->ScreenText();
+    session_->Kill(SIGTERM);
+    EXPECT_EQ(session_->WaitExit(), ExitResult::Signal(SIGTERM));
     if (other >= 0) ::close(other);
   }
 }

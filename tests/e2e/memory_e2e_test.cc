@@ -11,19 +11,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "clean_end.h"
+#include "e2e_fixture.h"
 #include "kit/file_lines.h"
-#include "kit/temp_folder.h"
-#include "program_paths.h"
-#include "pty_session.h"
 
 namespace tolvan {
 namespace {
@@ -33,44 +27,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const auto& kHeader = kDefaultImportHeader;
 
-// The title pause, the eleven questions and the final pause, all defaults.
-std::string DefaultAnswers() {
-  std::string answers;
-  for (int line = 0; line < 13; ++line) answers += "\r\n";
-  return answers;
-}
-
-// Each test gets its own run folders.
-class HostileIndexTest : public ::testing::Test {
+class HostileIndexTest : public E2eTest {
  protected:
-  fs::path cd() const { return folders_.cd(); }
-  fs::path run() const { return folders_.run(); }
-
-  bool Start(std::optional<std::string> answers,
-             std::vector<std::string> argv = {kProgram},
-             std::string drive = "") {
-    SessionOptions options;
-    options.argv = std::move(argv);
-    options.env = {"TOLVAN_DRIVE_F=" + (drive.empty() ? cd().string() : drive)};
-    options.cwd = run().string();
-    options.pipedInput = std::move(answers);
-    return session_->Start(options);
-  }
-
-  void ExpectCleanEnd(ExitResult status, int timeoutMs) {
-    tolvan::ExpectCleanEnd(*session_, status, timeoutMs);
-  }
-
   // Peak resident set of a whole run with default answers, in KiB.
   long PeakKib(int timeoutMs, int status = 0) {
-    session_ = std::make_unique<PtySession>();
-    if (!Start(DefaultAnswers())) return -1;
+    if (!StartProgram(Returns(kWholeRun), cd())) return -1;
     ExpectCleanEnd(ExitResult::Exited(status), timeoutMs);
     return session_->ChildUsage() ? session_->ChildUsage()->ru_maxrss : -1;
   }
-
-  const RunFolders folders_{"tolvan-memory"};
-  std::unique_ptr<PtySession> session_ = std::make_unique<PtySession>();
 };
 
 // Appends `count` copies of `bytes` to the file.
@@ -86,7 +50,7 @@ TEST_F(HostileIndexTest, MemoryStaysFlatOnALargeIndex) {
                   "peak says nothing of the program's";
 #endif
   fs::copy_file(fs::path(kSampleDir) / "00_Index.txt", cd() / "00_INDEX.TXT");
-  const long small = PeakKib(PtySession::kTimeoutMs);
+  const long small = PeakKib(kTimeoutMs);
   ASSERT_GT(small, 0);
 
   // About 300 MB: sections of file lines with continuations, a 64 MB line
@@ -112,7 +76,7 @@ TEST_F(HostileIndexTest, MemoryStaysFlatOnALargeIndex) {
   std::fclose(out);
   const long large = PeakKib(20000, 5);
   // Read to the last line, which leaves no entry.
-  const std::string output = FileBytes(run() / "F.DIR");
+  const std::string output = RunFile();
   EXPECT_TRUE(output.ends_with("\r\nPATH[" +
                                std::to_string(1 + (200u << 20) / section.size()) +
                                "]: F:\\BIG\r\n"))
@@ -174,11 +138,11 @@ TEST_F(HostileIndexTest, TerminationEndsAnEndlessRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(run() / "F.DIR");
-    session_ = std::make_unique<PtySession>();
-    std::string answers = "\r\n\r\n";
+    // The title's pause and the first question, the index, the rest.
+    std::string answers = Returns(2);
     if (!c.drive.empty()) answers += "F:\\ZERO\r\n";
-    for (int line = 0; line < 11; ++line) answers += "\r\n";
-    ASSERT_TRUE(Start(answers, {kProgram}, c.drive));
+    answers += Returns(kQuestions);
+    ASSERT_TRUE(StartProgram(answers, c.drive.empty() ? cd() : fs::path(c.drive)));
     // The conversion has begun, and the run has been reading the line for a
     // tenth of a second of its processor time.
     ASSERT_TRUE(session_->WaitForText(9, "Line: 0")) << session_->ScreenText();
@@ -189,9 +153,9 @@ TEST_F(HostileIndexTest, TerminationEndsAnEndlessRead) {
     const Clock::time_point sent = Clock::now();
     session_->Kill(c.signal);
     ExpectCleanEnd(ExitResult::Signal(c.signal), 2000);
-    EXPECT_LT(session_->EndedAt() - sent, std::chrono::milliseconds(500));
-    EXPECT_EQ(session_->RowText(9), "           Line: 0");
-    EXPECT_EQ(FileBytes(run() / "F.DIR"), kHeader);
+    EXPECT_LT(session_->EndedAt() - sent, kAtOnce);
+    EXPECT_EQ(session_->RowText(9), kNoLineYet);
+    EXPECT_EQ(RunFile(), kHeader);
   }
 }
 
@@ -216,14 +180,11 @@ TEST_F(HostileIndexTest, TerminationPartWayThroughALongIndex) {
              "F0000001.ZIP    123456\r\n";
   }
 
-  ASSERT_TRUE(Start(DefaultAnswers()));
-  ASSERT_TRUE(session_->WaitForScreen([&] {
-    return session_->RowText(9).starts_with("           Line:") &&
-           session_->RowText(9) != "           Line: 0";
-  })) << session_->ScreenText();
+  ASSERT_TRUE(StartProgram(Returns(kWholeRun), cd()));
+  ASSERT_TRUE(WaitForLinesConverted()) << session_->ScreenText();
   session_->Kill(SIGTERM);
   ExpectCleanEnd(ExitResult::Signal(SIGTERM), 2000);
-  const std::string output = FileBytes(run() / "F.DIR");
+  const std::string output = RunFile();
   EXPECT_GT(output.size(), sizeof kHeader);
   EXPECT_LT(output.size(), whole.size());
   EXPECT_TRUE(output.ends_with("\r\n"));
@@ -236,24 +197,15 @@ TEST_F(HostileIndexTest, TerminationPartWayThroughALongIndex) {
 TEST_F(HostileIndexTest, FileSizeLimitIsADiskFull) {
   fs::copy_file(fs::path(kSampleDir) / "00_Index.txt", cd() / "00_INDEX.TXT");
   // dash counts the limit in 512-byte blocks: 1,024 bytes.
-  ASSERT_TRUE(Start(std::nullopt, {"/bin/sh", "-c",
-                                   "ulimit -f 2 && exec \"$0\"", kProgram}));
-  ASSERT_TRUE(session_->WaitForText(19, "Press <Return>"))
-      << session_->ScreenText();
-  session_->Send("\r");
-  for (int row = 8; row <= 18; ++row) {
-    ASSERT_TRUE(session_->WaitForText(row, "? ["))
-        << "row " << row << "\n" << session_->ScreenText();
-    session_->Send("\r");
-  }
-  ASSERT_TRUE(session_->WaitForText(13, "Press <Return>"))
-      << session_->ScreenText();
+  ASSERT_TRUE(Start(Options({"/bin/sh", "-c", "ulimit -f 2 && exec \"$0\"", kProgram}, cd())));
+  ASSERT_NO_FATAL_FAILURE(TypeAnswers());
+  ASSERT_TRUE(session_->WaitForText(13, kPause)) << session_->ScreenText();
   EXPECT_EQ(session_->RowText(11), "Error 61")
       << session_->ScreenText();
   session_->Send("\r");
-  ExpectCleanEnd(ExitResult::Exited(61), PtySession::kTimeoutMs);
+  ExpectCleanEnd(ExitResult::Exited(61));
   const std::string expected = FileBytes(kExpectedSample);
-  const std::string written = FileBytes(run() / "F.DIR");
+  const std::string written = RunFile();
   ASSERT_GT(expected.size(), 1024u);
   EXPECT_TRUE(written == expected.substr(0, 1024))
       << written.size() << " bytes written";

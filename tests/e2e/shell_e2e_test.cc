@@ -12,77 +12,31 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <functional>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "detached_run.h"
-#include "kit/temp_folder.h"
-#include "program_paths.h"
-#include "pty_session.h"
+#include "e2e_fixture.h"
 
 namespace tolvan {
 namespace {
 
-constexpr char kDriver[] = TOLVAN_BINARY_DIR "/console_driver";
-constexpr char kSampleIndex[] = TOLVAN_SAMPLE_DIR "/00_Index.txt";
-constexpr char kPause[] = "Press <Return> when ready...";
-constexpr char kFirstQuestion[] = "Enter CD-ROM drive letter? [F]?";
 constexpr char kPrompt[] = "shell>";
 
-class ShellE2eTest : public ::testing::Test {
+class ShellE2eTest : public E2eTest {
  protected:
-  SessionOptions Options(std::vector<std::string> argv) {
-    SessionOptions options;
-    options.argv = std::move(argv);
-    options.env = {std::string("TOLVAN_DRIVE_F=") + kSampleDir};
-    options.cwd = folder_;
-    return options;
-  }
-
-  bool AnyRowHas(std::string_view text) { return session_->AnyRowHas(text); }
-  bool WaitForAnyRow(std::string_view text) {
-    return session_->WaitForScreen([&] { return AnyRowHas(text); });
-  }
-
-
-  // The title pause, or the first question, waits for its key.
-  bool WaitForPause() {
-    return session_->WaitForScreen([&] {
-      return session_->RowText(19) == kPause && session_->Cursor().visible &&
-             session_->Cursor().row == 19;
-    });
-  }
-  bool WaitForQuestion(int row, std::string_view prompt) {
-    return session_->WaitForScreen([&] {
-      return session_->RowText(row).rfind(prompt, 0) == 0 && session_->Cursor().visible &&
-             session_->Cursor().row == row;
-    });
-  }
-
   // Under the shell: starts the program and takes the title's pause; true
   // once the first question waits for its answer.
   bool StartProgramAtTheFirstQuestion() {
     session_->Send(std::string(kProgram) + "\r");
     if (!WaitForPause()) return false;
     session_->Send("\r");
-    return WaitForQuestion(8, kFirstQuestion);
-  }
-
-  // Ends the run at the question shown: Ctrl-C, then any key once the
-  // break's pause is over (keys typed during it are dropped).
-  void BreakOut() {
-    session_->Send("\x03");
-    ASSERT_TRUE(WaitForAnyRow("Hit any key")) << session_->ScreenText();
-    ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
-    session_->Send("x");
+    return WaitForQuestion(1);
   }
 
   // Under the shell: runs `command` and waits until it has ended (its marker
@@ -90,7 +44,7 @@ class ShellE2eTest : public ::testing::Test {
   void RunInShell(const std::string& command, const std::string& marker) {
     session_->Send(command + "; echo done > " + marker + "\r");
     bool done = session_->WaitForScreen(
-        [&] { return std::filesystem::exists(folder_ + "/" + marker); });
+        [&] { return std::filesystem::exists(run() / marker); });
     ASSERT_TRUE(done) << command << "\n" << session_->ScreenText();
   }
 
@@ -101,11 +55,11 @@ class ShellE2eTest : public ::testing::Test {
   // True once told; the last telling is in the file "jobs".
   bool WaitForShellToTell(const std::string& state) {
     const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(PtySession::kTimeoutMs);
+                     std::chrono::milliseconds(kTimeoutMs);
     while (std::chrono::steady_clock::now() < end) {
-      std::filesystem::remove(folder_ + "/told");
+      std::filesystem::remove(run() / "told");
       RunInShell("jobs > jobs", "told");
-      if (FileBytes(folder_ + "/jobs").find(state) != std::string::npos) return true;
+      if (RunFile("jobs").find(state) != std::string::npos) return true;
     }
     return false;
   }
@@ -123,7 +77,7 @@ class ShellE2eTest : public ::testing::Test {
   // Under the shell, the job stopped: its modes are those saved in "before".
   void ExpectModesAsBefore(const std::string& marker) {
     RunInShell("stty -a > during", marker);
-    EXPECT_EQ(FileBytes(folder_ + "/during"), FileBytes(folder_ + "/before"));
+    EXPECT_EQ(RunFile("during"), RunFile("before"));
   }
 
   // `fg` of a run stopped before its title's pause: the pause, the first
@@ -132,7 +86,7 @@ class ShellE2eTest : public ::testing::Test {
     session_->Send("fg\r");
     ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
     session_->Send("\r");
-    ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
+    ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
     BreakOut();
     ExpectShellAsBefore(9, marker);
   }
@@ -143,20 +97,20 @@ class ShellE2eTest : public ::testing::Test {
     ASSERT_TRUE(WaitForPromptBelow(row)) << session_->ScreenText();
     RunInShell("echo status=$?; stty -a > after", marker);
     EXPECT_TRUE(WaitForAnyRow("status=0")) << session_->ScreenText();
-    EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+    EXPECT_EQ(RunFile("after"), RunFile("before"));
   }
 
   bool StartShell() {
     SessionOptions options = Options({"/bin/bash", "--norc", "--noprofile", "-i"});
     options.env.push_back(std::string("PS1=") + kPrompt + " ");
-    if (!session_->Start(options)) return false;
+    if (!Start(options)) return false;
     return session_->WaitForText(1, kPrompt);
   }
 
   // Waits until the file `name` in the folder holds a whole line.
   bool WaitForFileLine(const std::string& name) {
     return session_->WaitForScreen([&] {
-      const std::string bytes = FileBytes(folder_ + "/" + name);
+      const std::string bytes = RunFile(name);
       return !bytes.empty() && bytes.back() == '\n';
     });
   }
@@ -164,7 +118,7 @@ class ShellE2eTest : public ::testing::Test {
   // from now on (it runs until the test ends it).
   WatchedProcess ProcessIn(const std::string& name) {
     if (!WaitForFileLine(name)) return WatchedProcess();
-    return WatchedProcess(static_cast<pid_t>(std::stol(FileBytes(folder_ + "/" + name))));
+    return WatchedProcess(static_cast<pid_t>(std::stol(RunFile(name))));
   }
 
   // Reads the screen until the job that has the terminal is led by
@@ -187,10 +141,6 @@ class ShellE2eTest : public ::testing::Test {
   bool WaitForState(const WatchedProcess& process, char state) {
     return session_->WaitForScreen([&] { return process.State() == state; });
   }
-
-  const TempFolder scratch_{"shell-e2e"};
-  const std::string folder_ = scratch_.str();
-  std::unique_ptr<PtySession> session_ = std::make_unique<PtySession>();
 };
 
 // After a stop and `fg` the program has its raw mode, keypad and cursor back
@@ -206,9 +156,8 @@ TEST_F(ShellE2eTest, StoppedAndContinuedUnderAShell) {
   for (Case c : {Case{SIGSTOP, false}, Case{SIGTSTP, false}, Case{SIGSTOP, true}}) {
     const int signal = c.signal;
     SCOPED_TRACE(std::string(strsignal(signal)) + (c.backgroundFirst ? ", bg first" : ""));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directory(folder_);
-    session_ = std::make_unique<PtySession>();
+    std::filesystem::remove_all(run());
+    std::filesystem::create_directory(run());
     ASSERT_TRUE(StartShell()) << session_->ScreenText();
     RunInShell("stty -a > before", "m1");
     ASSERT_TRUE(StartProgramAtTheFirstQuestion()) << session_->ScreenText();
@@ -223,18 +172,18 @@ TEST_F(ShellE2eTest, StoppedAndContinuedUnderAShell) {
     if (c.backgroundFirst) {
       // Continued in the background, it stops itself again to wait for the
       // foreground.
-      ASSERT_TRUE(WaitForShellToTell("Stopped")) << FileBytes(folder_ + "/jobs");
+      ASSERT_TRUE(WaitForShellToTell("Stopped")) << RunFile("jobs");
       session_->Send("bg\r");
-      ASSERT_TRUE(WaitForShellToTell("Stopped")) << FileBytes(folder_ + "/jobs");
+      ASSERT_TRUE(WaitForShellToTell("Stopped")) << RunFile("jobs");
       ExpectModesAsBefore("m3");
     }
     session_->WipeScreen();
     session_->Send("fg\r");
-    ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
+    ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
     EXPECT_EQ(session_->CellGlyph(1, 1), U'\u2592') << "repainted\n" << session_->ScreenText();
     EXPECT_EQ(session_->KeypadEnterBytes(), "\x1bOM");
     session_->Send("\r");
-    ASSERT_TRUE(WaitForQuestion(9, "Input file?")) << session_->ScreenText();
+    ASSERT_TRUE(WaitForQuestion(2)) << session_->ScreenText();
     BreakOut();
     ExpectShellAsBefore(10, "m2");
   }
@@ -249,23 +198,23 @@ TEST_F(ShellE2eTest, CtrlZSuspendsTheRunAndFgCarriesOn) {
   RunInShell("stty -a > before", "m1");
   ASSERT_TRUE(StartProgramAtTheFirstQuestion()) << session_->ScreenText();
   session_->Send("ab");
-  ASSERT_TRUE(session_->WaitForText(8, std::string(kFirstQuestion) + " ab"));
+  ASSERT_TRUE(session_->WaitForText(8, Prompt(1) + "ab"));
 
   session_->Send("\x1a");
   ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
   ASSERT_TRUE(WaitForPromptBelow(8)) << session_->ScreenText();
-  EXPECT_EQ(session_->RowText(8), std::string(kFirstQuestion) + " ab") << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(8), Prompt(1) + "ab") << session_->ScreenText();
   ExpectModesAsBefore("m2");
   EXPECT_TRUE(session_->Cursor().visible);
 
   session_->WipeScreen();
   session_->Send("fg\r");
-  ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
+  ASSERT_TRUE(WaitForQuestion(1, 'F', "ab")) << session_->ScreenText();
   EXPECT_EQ(session_->CellGlyph(1, 1), U'\u2592') << "repainted\n" << session_->ScreenText();
-  EXPECT_EQ(session_->RowText(8), std::string(kFirstQuestion) + " ab");
+  EXPECT_EQ(session_->RowText(8), Prompt(1) + "ab");
   session_->Send("c\r");
-  ASSERT_TRUE(WaitForQuestion(9, "Input file? [A:\\00_Index.txt]?")) << session_->ScreenText();
-  EXPECT_EQ(session_->RowText(8), std::string(kFirstQuestion) + " abc");
+  ASSERT_TRUE(WaitForQuestion(2, 'A')) << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(8), Prompt(1) + "abc");
   BreakOut();
   ExpectShellAsBefore(10, "m3");
 }
@@ -275,15 +224,13 @@ TEST_F(ShellE2eTest, CtrlZSuspendsTheRunAndFgCarriesOn) {
 // and the job stopped within half a second; `fg` takes the terminal again
 // and repaints; the writer comes and the import file is whole.
 TEST_F(ShellE2eTest, CtrlZStopsTheWaitForTheIndexsWriter) {
-  const std::string cd = folder_ + "/cd";
-  std::filesystem::create_directory(cd);
-  const std::string index = cd + "/00_Index.txt";
+  const std::string index = (cd() / "00_Index.txt").string();
   ASSERT_EQ(mkfifo(index.c_str(), 0600), 0);
   ASSERT_TRUE(StartShell()) << session_->ScreenText();
   RunInShell("stty -a > before", "m1");
-  session_->Send("TOLVAN_DRIVE_F=" + cd + " " + kProgram + "\r");
+  session_->Send("TOLVAN_DRIVE_F=" + cd().string() + " " + kProgram + "\r");
   ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
-  session_->Send(std::string(12, '\r'));
+  session_->Send(Returns(1 + kQuestions, "\r"));
   ASSERT_TRUE(session_->WaitForText(9, "Line: 0")) << session_->ScreenText();
   const WatchedProcess program(session_->ForegroundGroup());
   ASSERT_TRUE(session_->WaitForScreen([&] { return program.WaitsWithoutTimeLimit(); }))
@@ -292,44 +239,38 @@ TEST_F(ShellE2eTest, CtrlZStopsTheWaitForTheIndexsWriter) {
   const auto typed = std::chrono::steady_clock::now();
   session_->Send("\x1a");
   ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
-  EXPECT_LT(std::chrono::steady_clock::now() - typed, std::chrono::milliseconds(500));
+  EXPECT_LT(std::chrono::steady_clock::now() - typed, kAtOnce);
   ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
   ExpectModesAsBefore("m2");
 
   session_->WipeScreen();
   session_->Send("fg\r");
   ASSERT_TRUE(session_->WaitForScreen([&] {
-    return session_->CellGlyph(1, 1) == U'\u2592' && session_->RowText(9) == "           Line: 0";
+    return session_->CellGlyph(1, 1) == U'\u2592' && session_->RowText(9) == kNoLineYet;
   })) << "repainted\n" << session_->ScreenText();
-  std::thread writer([&] { std::ofstream(index, std::ios::binary) << FileBytes(kSampleIndex); });
-  const bool reported = session_->WaitForText(22, kPause);
+  std::thread writer([&] { std::ofstream(index, std::ios::binary) << SampleIndex(); });
+  const bool reported = session_->WaitForText(kReportPauseRow, kPause);
   writer.join();
   ASSERT_TRUE(reported) << session_->ScreenText();
   session_->Send("\r");
   ExpectShellAsBefore(7, "m3");  // the end sequence leaves the cursor on row 8
-  EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
+  EXPECT_EQ(RunFile(), FileBytes(kExpectedSample));
 }
 
 // Ctrl-Z while the import file's write waits (a FIFO whose reader has
 // stopped reading, the pipe full) stops the run too; `fg` goes on waiting,
 // and once the reader reads again the run ends as usual.
 TEST_F(ShellE2eTest, CtrlZStopsAWriteThatWaitsForItsReader) {
-  const std::string cd = folder_ + "/cd";
-  std::filesystem::create_directory(cd);
-  {
-    std::ofstream index(cd + "/00_Index.txt", std::ios::binary);
-    const std::string sample = FileBytes(kSampleIndex);
-    for (int i = 0; i < 300; ++i) index << sample;
-  }
-  const std::string output = folder_ + "/F.DIR";
+  PutLongIndex(cd() / "00_Index.txt");
+  const std::string output = (run() / "F.DIR").string();
   ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
   const int reader = open(output.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
   ASSERT_TRUE(StartShell()) << session_->ScreenText();
   RunInShell("stty -a > before", "m1");
-  session_->Send("TOLVAN_DRIVE_F=" + cd + " " + kProgram + "\r");
+  session_->Send("TOLVAN_DRIVE_F=" + cd().string() + " " + kProgram + "\r");
   ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
-  session_->Send(std::string(12, '\r'));
+  session_->Send(Returns(1 + kQuestions, "\r"));
   ASSERT_TRUE(session_->WaitForText(8, "Processing file:")) << session_->ScreenText();
   const WatchedProcess program(session_->ForegroundGroup());
   ASSERT_TRUE(session_->WaitForScreen([&] { return program.WaitsWithoutTimeLimit(); }))
@@ -338,7 +279,7 @@ TEST_F(ShellE2eTest, CtrlZStopsAWriteThatWaitsForItsReader) {
   const auto typed = std::chrono::steady_clock::now();
   session_->Send("\x1a");
   ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
-  EXPECT_LT(std::chrono::steady_clock::now() - typed, std::chrono::milliseconds(500));
+  EXPECT_LT(std::chrono::steady_clock::now() - typed, kAtOnce);
   ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
   session_->Send("fg\r");
   ASSERT_TRUE(session_->WaitForScreen([&] { return program.WaitsWithoutTimeLimit(); }))
@@ -361,7 +302,7 @@ TEST_F(ShellE2eTest, CtrlZStopsAWriteThatWaitsForItsReader) {
       }
     }
   });
-  const bool reported = session_->WaitForText(22, kPause);
+  const bool reported = session_->WaitForText(kReportPauseRow, kPause);
   if (reported) session_->Send("\r");
   drain.join();
   close(reader);
@@ -380,7 +321,6 @@ TEST_F(ShellE2eTest, KillOfAStoppedRunLeavesTheShellsTerminalAlone) {
   // with `command` stopped by Ctrl-Z at `ready` (and sent on with `bg`).
   const auto afterKill = [&](const std::string& command,
                              const std::function<bool()>& ready, bool background) {
-    session_ = std::make_unique<PtySession>();
     std::string bytes;
     EXPECT_TRUE(StartShell()) << session_->ScreenText();
     session_->Send(command + "\r");
@@ -391,14 +331,14 @@ TEST_F(ShellE2eTest, KillOfAStoppedRunLeavesTheShellsTerminalAlone) {
     const WatchedProcess job(session_->ForegroundGroup());
     session_->Send("\x1a");
     EXPECT_TRUE(WaitForState(job, 'T')) << session_->ScreenText();
-    EXPECT_TRUE(WaitForShellToTell("Stopped")) << FileBytes(folder_ + "/jobs");
+    EXPECT_TRUE(WaitForShellToTell("Stopped")) << RunFile("jobs");
     if (background) {
       session_->Send("bg\r");
       // The run stops itself again to wait for the foreground; a sleep
       // sleeps on.
       const bool sleeps = command.starts_with("sleep");
       EXPECT_TRUE(WaitForShellToTell(sleeps ? "Running" : "Stopped"))
-          << FileBytes(folder_ + "/jobs");
+          << RunFile("jobs");
     }
     // The shell waits at its prompt, every change of its job told.
     const std::size_t cleared = session_->RawOutput().size();
@@ -488,30 +428,29 @@ TEST_F(ShellE2eTest, OutputToAPipeBesideTheTerminalIsThePlainRun) {
   };
   for (const bool breaks : {false, true}) {
     SCOPED_TRACE(breaks ? "Ctrl-C at the first question" : "Return to everything");
-    session_ = std::make_unique<PtySession>();
     ASSERT_TRUE(StartShell()) << session_->ScreenText();
     RunInShell("rm -f log status; stty -a > before", "m1");
     session_->Send(std::string(kProgram) +
                    " | tee log; echo ${PIPESTATUS[0]},${PIPESTATUS[1]} > status\r");
     ASSERT_TRUE(WaitForAnyRow(kPause)) << session_->ScreenText();
-    for (int answer = 0; answer < (breaks ? 1 : 13); ++answer) {
+    for (int answer = 0; answer < (breaks ? 1 : kWholeRun); ++answer) {
       ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
       EXPECT_TRUE(eachOnce()) << session_->ScreenText();
       session_->Send("\r");
     }
     if (breaks) {
-      ASSERT_TRUE(WaitForAnyRow(kFirstQuestion)) << session_->ScreenText();
+      ASSERT_TRUE(WaitForAnyRow(PromptShown(1))) << session_->ScreenText();
       ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
       session_->Send("ab\x03");
     }
     ASSERT_TRUE(WaitForFileLine("status")) << session_->ScreenText();
-    EXPECT_EQ(FileBytes(folder_ + "/status"), "0,0\n");
-    std::filesystem::create_directories(folder_ + "/detached");
-    const std::string expected =
-        breaks ? RunDetached(folder_ + "/detached", {"\rab\x03"}).out : FileBytes(kExpectedTranscript);
-    EXPECT_EQ(FileBytes(folder_ + "/log"), expected);
+    EXPECT_EQ(RunFile("status"), "0,0\n");
+    std::filesystem::create_directories(run() / "detached");
+    const std::string expected = breaks ? RunDetached((run() / "detached").string(), {"\rab\x03"}).out
+                                        : FileBytes(kExpectedTranscript);
+    EXPECT_EQ(RunFile("log"), expected);
     RunInShell("stty -a > after", "m2");
-    EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+    EXPECT_EQ(RunFile("after"), RunFile("before"));
   }
 }
 
@@ -525,20 +464,20 @@ TEST_F(ShellE2eTest, DumbTerminalPromptsAgainAfterFg) {
   ASSERT_TRUE(WaitForAnyRow(kPause)) << session_->ScreenText();
   ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
   session_->Send("\r");
-  ASSERT_TRUE(WaitForAnyRow(kFirstQuestion)) << session_->ScreenText();
+  ASSERT_TRUE(WaitForAnyRow(PromptShown(1))) << session_->ScreenText();
   ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
   session_->Send("ab\x1a");
   ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
-  ASSERT_TRUE(WaitForShellToTell("Stopped")) << FileBytes(folder_ + "/jobs");
+  ASSERT_TRUE(WaitForShellToTell("Stopped")) << RunFile("jobs");
   const std::size_t mark = session_->RawOutput().size();
   session_->Send("fg\r");
   // After the shell's `fg` and the job it names, the prompt again on a line
   // of its own, the cursor after it.
   ASSERT_TRUE(session_->WaitForScreen([&] {
     const CursorInfo cursor = session_->Cursor();
-    return session_->RawOutput().find(kFirstQuestion, mark) != std::string::npos &&
-           session_->RowText(cursor.row) == kFirstQuestion &&
-           cursor.column == static_cast<int>(std::string_view(kFirstQuestion).size()) + 2;
+    return session_->RawOutput().find(PromptShown(1), mark) != std::string::npos &&
+           session_->RowText(cursor.row) == PromptShown(1) &&
+           cursor.column == static_cast<int>(Prompt(1).size()) + 1;
   })) << session_->ScreenText();
   session_->Send("G\r");
   ASSERT_TRUE(WaitForAnyRow("Input file? [G:\\00_Index.txt]?")) << session_->ScreenText();
@@ -549,7 +488,7 @@ TEST_F(ShellE2eTest, DumbTerminalPromptsAgainAfterFg) {
   ASSERT_TRUE(WaitForPromptBelow(session_->Cursor().row - 1)) << session_->ScreenText();
   RunInShell("echo status=$?; stty -a > after", "m2");
   EXPECT_TRUE(WaitForAnyRow("status=0")) << session_->ScreenText();
-  EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+  EXPECT_EQ(RunFile("after"), RunFile("before"));
 }
 
 // With the answers on a pipe that never ends, the terminal's signal keys
@@ -572,7 +511,7 @@ TEST_F(ShellE2eTest, PipedAnswersLeaveTheSignalKeysToTheTerminal) {
   ASSERT_TRUE(WaitForPromptBelow(19)) << session_->ScreenText();
   RunInShell("echo status=$?; stty -a > after", "m3");
   EXPECT_TRUE(WaitForAnyRow("status=131")) << session_->ScreenText();
-  EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+  EXPECT_EQ(RunFile("after"), RunFile("before"));
 }
 
 // Started with `&`, the program leaves the shell's screen and modes alone
@@ -584,8 +523,8 @@ TEST_F(ShellE2eTest, StartedInTheBackgroundWaitsForTheForeground) {
   const WatchedProcess program = ProcessIn("pid");
   ASSERT_TRUE(program.valid());
   ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
-  EXPECT_TRUE(WaitForShellToTell("Stopped")) << FileBytes(folder_ + "/jobs");
-  EXPECT_FALSE(AnyRowHas("Press <Return>")) << session_->ScreenText();
+  EXPECT_TRUE(WaitForShellToTell("Stopped")) << RunFile("jobs");
+  EXPECT_FALSE(session_->AnyRowHas("Press <Return>")) << session_->ScreenText();
   ExpectModesAsBefore("m3");
 
   ASSERT_NO_FATAL_FAILURE(FgToTheTitlesPauseAndBreakOut("m4"));
@@ -594,15 +533,15 @@ TEST_F(ShellE2eTest, StartedInTheBackgroundWaitsForTheForeground) {
 // The application keypad is on while the program runs, so keypad Enter ends
 // an answer; the normal keypad is back at the end.
 TEST_F(ShellE2eTest, KeypadEnterEndsAnswersAndTheNormalKeypadComesBack) {
-  ASSERT_TRUE(session_->Start(Options({kProgram})));
+  ASSERT_TRUE(Start(Options()));
   const std::string normal = session_->KeypadEnterBytes();  // nothing shown yet
   ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
   std::string enter = session_->KeypadEnterBytes();
   EXPECT_EQ(enter, "\x1bOM");
   session_->Send(enter);
-  ASSERT_TRUE(WaitForQuestion(8, kFirstQuestion)) << session_->ScreenText();
+  ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
   session_->Send("G" + enter);
-  ASSERT_TRUE(WaitForQuestion(9, "Input file?")) << session_->ScreenText();
+  ASSERT_TRUE(WaitForQuestion(2, 'G')) << session_->ScreenText();
   BreakOut();
   EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(0));
   EXPECT_TRUE(session_->TermiosRestored());
@@ -612,12 +551,12 @@ TEST_F(ShellE2eTest, KeypadEnterEndsAnswersAndTheNormalKeypadComesBack) {
 // Return, "g", Return typed while the program starts: the title pause ends
 // and "g" answers the first question.
 TEST_F(ShellE2eTest, KeysTypedDuringStartUpKeepTheirMeaning) {
-  SessionOptions options = Options({kProgram});
+  SessionOptions options = Options();
   options.env.push_back(std::string("TOLVAN_DRIVE_G=") + kSampleDir);
   options.typedBeforeStart = "\rg\r";
-  ASSERT_TRUE(session_->Start(options));
-  ASSERT_TRUE(WaitForQuestion(9, "Input file? [G:\\00_Index.txt]?")) << session_->ScreenText();
-  EXPECT_EQ(session_->RowText(8), std::string(kFirstQuestion) + " g");
+  ASSERT_TRUE(Start(options));
+  ASSERT_TRUE(WaitForQuestion(2, 'G')) << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(8), Prompt(1) + "g");
   BreakOut();
   EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(0));
   EXPECT_TRUE(session_->TermiosRestored());
@@ -626,29 +565,27 @@ TEST_F(ShellE2eTest, KeysTypedDuringStartUpKeepTheirMeaning) {
 // With every answer typed ahead, the progress lines are on the terminal
 // while the index has not yet given a byte (here a FIFO whose writer waits).
 TEST_F(ShellE2eTest, ProgressLinesShowBeforeTheIndexIsRead) {
-  const std::string cd = folder_ + "/cd";
-  std::filesystem::create_directory(cd);
-  ASSERT_EQ(mkfifo((cd + "/00_Index.txt").c_str(), 0600), 0);
-  int fifo = open((cd + "/00_Index.txt").c_str(), O_RDWR | O_CLOEXEC);
+  const std::string index = (cd() / "00_Index.txt").string();
+  ASSERT_EQ(mkfifo(index.c_str(), 0600), 0);
+  int fifo = open(index.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(fifo, 0);
-  SessionOptions options = Options({kProgram});
-  options.env = {"TOLVAN_DRIVE_F=" + cd};
-  options.typedBeforeStart = std::string(12, '\r');
-  ASSERT_TRUE(session_->Start(options));
+  SessionOptions options = Options({kProgram}, cd());
+  options.typedBeforeStart = Returns(1 + kQuestions, "\r");
+  ASSERT_TRUE(Start(options));
   EXPECT_TRUE(session_->WaitForText(8, "Processing file:")) << session_->ScreenText();
   EXPECT_TRUE(session_->WaitForText(9, "Line:")) << session_->ScreenText();
 
-  std::string index = FileBytes(kSampleIndex);
+  const std::string bytes = SampleIndex();
   std::thread writer([&] {
-    EXPECT_EQ(write(fifo, index.data(), index.size()), static_cast<ssize_t>(index.size()));
+    EXPECT_EQ(write(fifo, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     close(fifo);
   });
-  bool reported = session_->WaitForScreen([&] { return AnyRowHas(kPause); });
+  bool reported = WaitForAnyRow(kPause);
   writer.join();
   ASSERT_TRUE(reported) << session_->ScreenText();
   session_->Send("\r");
   EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(0)) << session_->ScreenText();
-  EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
+  EXPECT_EQ(RunFile(), FileBytes(kExpectedSample));
 }
 
 // A terminal that stops reading (a stopped multiplexer, a hung ssh) leaves
@@ -656,8 +593,7 @@ TEST_F(ShellE2eTest, ProgressLinesShowBeforeTheIndexIsRead) {
 TEST_F(ShellE2eTest, TerminationEndsTheRunWhileTheTerminalStopsReading) {
   for (int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
-    session_ = std::make_unique<PtySession>();
-    ASSERT_TRUE(session_->Start(Options({kProgram})));
+    ASSERT_TRUE(Start(Options()));
     ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
     // Every resize repaints the whole screen; nobody reads any of it.
     for (int i = 0; i < 300; ++i) {
@@ -675,9 +611,9 @@ TEST_F(ShellE2eTest, TerminationEndsTheRunWhileTheTerminalStopsReading) {
 // terminal: a resize still pending is repainted before the terminal goes
 // back, not after.
 TEST_F(ShellE2eTest, EscapedFaultLeavesItsTextLast) {
-  ASSERT_TRUE(session_->Start(Options({kDriver, "escape"})));
+  ASSERT_TRUE(Start(Options({kDriver, "escape"})));
   EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(3));
-  EXPECT_TRUE(AnyRowHas("console_driver: escaped fault")) << session_->ScreenText();
+  EXPECT_TRUE(session_->AnyRowHas("console_driver: escaped fault")) << session_->ScreenText();
   EXPECT_EQ(session_->RowText(1).rfind("before the fault", 0), 0u) << session_->ScreenText();
   EXPECT_TRUE(session_->TermiosRestored());
   EXPECT_TRUE(session_->Cursor().visible);
@@ -695,12 +631,12 @@ TEST_F(ShellE2eTest, OrphanedBackgroundJobEndsAtOnceWithItsReason) {
   session_->Send("sh -c 'set -m; (sh -c \"sleep 0.3; " + std::string(kProgram) +
                  " 2> err; echo \\$? > status\" &)'\r");
   ASSERT_TRUE(WaitForFileLine("status")) << session_->ScreenText();
-  EXPECT_EQ(FileBytes(folder_ + "/status"), "1\n");
-  EXPECT_EQ(FileBytes(folder_ + "/err"),
+  EXPECT_EQ(RunFile("status"), "1\n");
+  EXPECT_EQ(RunFile("err"),
             "tolvan: cannot read the terminal from an orphaned background job\n");
   RunInShell("stty -a > after", "m2");
-  EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
-  EXPECT_FALSE(AnyRowHas("Press <Return>")) << session_->ScreenText();
+  EXPECT_EQ(RunFile("after"), RunFile("before"));
+  EXPECT_FALSE(session_->AnyRowHas("Press <Return>")) << session_->ScreenText();
 }
 
 // `kill %1` of a job that waits stopped for the terminal (the shell sends
@@ -723,16 +659,16 @@ TEST_F(ShellE2eTest, KillOfAJobWaitingForTheTerminalEndsIt) {
     return program.valid() && program.ProcFile("comm") == "tolvan\n";
   })) << session_->ScreenText();
   ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
-  ASSERT_TRUE(WaitForShellToTell("Stopped")) << FileBytes(folder_ + "/jobs");
+  ASSERT_TRUE(WaitForShellToTell("Stopped")) << RunFile("jobs");
   RunInShell("kill %1", "m3");
   const auto killed = std::chrono::steady_clock::now();
   EXPECT_TRUE(session_->WaitForScreen([&] { return program.Ended(); }));
   EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::milliseconds(1000));
   ASSERT_TRUE(WaitForFileLine("status")) << session_->ScreenText();
-  EXPECT_EQ(FileBytes(folder_ + "/status"), std::to_string(128 + SIGTERM) + "\n");
+  EXPECT_EQ(RunFile("status"), std::to_string(128 + SIGTERM) + "\n");
   RunInShell("stty -a > after", "m4");
-  EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
-  EXPECT_FALSE(AnyRowHas("Press <Return>")) << session_->ScreenText();
+  EXPECT_EQ(RunFile("after"), RunFile("before"));
+  EXPECT_FALSE(session_->AnyRowHas("Press <Return>")) << session_->ScreenText();
 }
 
 // A termination while the transcript waits for a pipe that nobody reads
@@ -742,10 +678,10 @@ TEST_F(ShellE2eTest, KillOfAJobWaitingForTheTerminalEndsIt) {
 TEST_F(ShellE2eTest, TerminationEndsATranscriptWriteThatWaits) {
   std::string answers = "\n";
   for (int i = 0; i < 20000; ++i) answers += "a,b\n";  // each one rejected
-  answers += std::string(12, '\n');  // then the rest of a whole run
-  std::ofstream(folder_ + "/answers") << answers;
+  answers += Returns(kWholeRun - 1, "\n");  // then the rest of a whole run
+  std::ofstream(run() / "answers") << answers;
   const std::string earlier(2711, 'x');
-  std::ofstream(folder_ + "/F.DIR") << earlier;
+  std::ofstream(run() / "F.DIR") << earlier;
   ASSERT_TRUE(StartShell()) << session_->ScreenText();
   RunInShell("stty -a > before", "m1");
   session_->Send("sh -c 'echo $$ > pid; exec " + std::string(kProgram) +
@@ -769,10 +705,10 @@ TEST_F(ShellE2eTest, TerminationEndsATranscriptWriteThatWaits) {
   EXPECT_LT(took.count(), 1500);
   reader.Signal(SIGTERM);
   ASSERT_TRUE(WaitForFileLine("status")) << session_->ScreenText();
-  EXPECT_EQ(FileBytes(folder_ + "/status"), std::to_string(128 + SIGTERM) + "\n");
-  EXPECT_TRUE(FileBytes(folder_ + "/F.DIR") == earlier) << "the earlier F.DIR was written over";
+  EXPECT_EQ(RunFile("status"), std::to_string(128 + SIGTERM) + "\n");
+  EXPECT_TRUE(RunFile() == earlier) << "the earlier F.DIR was written over";
   RunInShell("stty -a > after", "m2");
-  EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+  EXPECT_EQ(RunFile("after"), RunFile("before"));
 }
 
 // Answers rejected without end, with the transcript on standard output: it
@@ -799,7 +735,7 @@ TEST_F(ShellE2eTest, TranscriptOfEndlessAnswersKeepsMemoryFlat) {
   session_->Send("\x03");  // the terminal's signal keys are on for piped keys
   ASSERT_TRUE(WaitForPromptBelow(8)) << session_->ScreenText();
   RunInShell("stty -a > after", "m2");
-  EXPECT_EQ(FileBytes(folder_ + "/after"), FileBytes(folder_ + "/before"));
+  EXPECT_EQ(RunFile("after"), RunFile("before"));
 }
 
 // A transcript that cannot be written is told once on standard error (not
@@ -815,37 +751,37 @@ TEST_F(ShellE2eTest, TranscriptWriteFailureIsToldAndEndsWithStatusOne) {
       {"| { exec 0<&-; sleep 1; }", ""},
   };
   ASSERT_TRUE(StartShell()) << session_->ScreenText();
-  std::ofstream(folder_ + "/answers") << std::string(13, '\n');
+  std::ofstream(run() / "answers") << Returns(kWholeRun, "\n");
   int marker = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
-    std::filesystem::remove(folder_ + "/F.DIR");
+    std::filesystem::remove(run() / "F.DIR");
     session_->Send("clear\r");
     RunInShell(std::string(kProgram) + " < answers 2> err " + c.output +
                    "; echo ${PIPESTATUS[0]} > status",
                "m" + std::to_string(++marker));
-    EXPECT_EQ(FileBytes(folder_ + "/status"), "1\n");
-    EXPECT_EQ(FileBytes(folder_ + "/err"), c.told);
-    EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
+    EXPECT_EQ(RunFile("status"), "1\n");
+    EXPECT_EQ(RunFile("err"), c.told);
+    EXPECT_EQ(RunFile(), FileBytes(kExpectedSample));
   }
 }
 
 // `tolvan < answers.txt > log.txt` under setsid: the screen lives in memory,
 // the writing goes to the log, and the exit status is a terminal run's.
 TEST_F(ShellE2eTest, WithoutAnyTerminalTheRunConverts) {
-  Detached run = RunDetached(folder_, {std::string(13, '\n')});
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
-  EXPECT_NE(run.out.find("Processing file: "), std::string::npos) << run.out;
-  EXPECT_EQ(run.err, "");
+  Detached ended = RunDetached(run().string(), {Returns(kWholeRun, "\n")});
+  EXPECT_EQ(ended.status, 0) << ended.out << ended.err;
+  EXPECT_EQ(RunFile(), FileBytes(kExpectedSample));
+  EXPECT_NE(ended.out.find("Processing file: "), std::string::npos) << ended.out;
+  EXPECT_EQ(ended.err, "");
 }
 
 // A closed standard input reads as an empty one: the run ends with the end
 // of its input instead of waiting on a descriptor of its own.
 TEST_F(ShellE2eTest, ClosedStandardInputIsAnEmptyOne) {
-  Detached run = RunDetached(folder_, {std::nullopt});
-  EXPECT_EQ(run.status, 255) << run.out << run.err;
-  EXPECT_NE(run.out.find("Input past end of file"), std::string::npos) << run.out;
+  Detached ended = RunDetached(run().string(), {std::nullopt});
+  EXPECT_EQ(ended.status, 255) << ended.out << ended.err;
+  EXPECT_NE(ended.out.find("Input past end of file"), std::string::npos) << ended.out;
 }
 
 }  // namespace

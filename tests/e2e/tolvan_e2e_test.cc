@@ -7,110 +7,27 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "clean_end.h"
-#include "kit/temp_folder.h"
-#include "program_paths.h"
-#include "pty_session.h"
+#include "e2e_fixture.h"
 
 namespace tolvan {
 namespace {
 
-constexpr char kPause[] = "Press <Return> when ready...";
-constexpr int kQuestions = 11;
-
-// The prompt of each question, "? " included, as the default drive letter
-// `drive` makes it.
-std::string Prompt(int question, char drive = 'F') {
-  const std::string letter(1, drive);
-  switch (question) {
-    case 1: return "Enter CD-ROM drive letter? [F]? ";
-    case 2: return "Input file? [" + letter + ":\\00_Index.txt]? ";
-    case 3: return "Enter column number which starts file name? [1]? ";
-    case 4: return "Enter ending column number for file name? [12]? ";
-    case 5: return "Enter starting column number of file size? [14]? ";
-    case 6: return "Enter ending column number for file size? [22]? ";
-    case 7: return "Enter starting column number for description? [33]? ";
-    case 8: return "Enter INIT path? [D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1]? ";
-    case 9: return "Enter filebase? [2]? ";
-    case 10: return "Enter starting filebase area letter? [A]? ";
-    case 11: return "Output file? [" + letter + ".DIR]? ";
-  }
-  return "";
-}
-
-int QuestionRow(int question) { return 7 + question; }
-
-// A prompt as a row shows it: without its trailing blank.
-std::string Trimmed(const std::string& prompt) {
-  return prompt.substr(0, prompt.find_last_not_of(' ') + 1);
-}
-
 // Each run gets a fresh working directory as drive C: and the sample CD-ROM
 // root as drive F:.
-class TolvanE2eTest : public ::testing::Test {
+class TolvanE2eTest : public E2eTest {
  protected:
-  bool Start(std::vector<std::string> env = {},
-             std::optional<std::string> pipedInput = std::nullopt) {
-    SessionOptions options;
-    options.argv = {kProgram};
-    options.env = {std::string("TOLVAN_DRIVE_F=") + kSampleDir};
+  // The program with "NAME=value" entries `env` added to its environment.
+  bool StartWithEnv(const std::vector<std::string>& env) {
+    SessionOptions options = Options();
     options.env.insert(options.env.end(), env.begin(), env.end());
-    options.cwd = folder_;
-    options.pipedInput = std::move(pipedInput);
-    return session_->Start(options);
+    return Start(options);
   }
-
-  // The Return pause waits on `row`.
-  bool WaitForPause(int row) {
-    return session_->WaitForScreen([&] {
-      CursorInfo cursor = session_->Cursor();
-      return session_->RowText(row) == kPause && cursor.visible &&
-             cursor.row == row && cursor.column == 29;
-    });
-  }
-
-  // The question waits for its answer on its own row, editing right after
-  // its prompt.
-  bool WaitForQuestion(int question, char drive = 'F') {
-    const std::string prompt = Prompt(question, drive);
-    const int row = QuestionRow(question);
-    return session_->WaitForScreen([&] {
-      CursorInfo cursor = session_->Cursor();
-      return session_->RowText(row).rfind(Trimmed(prompt), 0) == 0 &&
-             cursor.visible && cursor.row == row &&
-             cursor.column == static_cast<int>(prompt.size()) + 1;
-    });
-  }
-
-  void Answer(int question, const std::string& text, char drive = 'F') {
-    ASSERT_TRUE(WaitForQuestion(question, drive))
-        << "question " << question << "\n" << session_->ScreenText();
-    session_->Send(text + "\r");
-  }
-
-  void PassTitle() {
-    ASSERT_TRUE(WaitForPause(19)) << session_->ScreenText();
-    session_->Send("\r");
-  }
-
-  // Answers every question with its default from `first` on.
-  void AcceptDefaults(int first = 1) {
-    for (int question = first; question <= kQuestions; ++question) {
-      Answer(question, "");
-    }
-  }
-
-  void ExpectCleanEnd(int status) { ExpectCleanEnd(ExitResult::Exited(status)); }
-  void ExpectCleanEnd(ExitResult status) { tolvan::ExpectCleanEnd(*session_, status); }
 
   void ExpectBlankRows(int first, int last) {
     for (int row = first; row <= last; ++row) {
@@ -134,16 +51,8 @@ class TolvanE2eTest : public ::testing::Test {
   void EndWithTheSampleOutput() {
     session_->Send("\r");
     ExpectCleanEnd(0);
-    EXPECT_EQ(OutputFile(), FileBytes(kExpectedSample));
+    EXPECT_EQ(RunFile(), FileBytes(kExpectedSample));
   }
-
-  std::string OutputFile(const std::string& name = "F.DIR") {
-    return FileBytes(folder_ + "/" + name);
-  }
-
-  const TempFolder scratch_{"tolvan-e2e"};
-  const std::string folder_ = scratch_.str();
-  std::unique_ptr<PtySession> session_ = std::make_unique<PtySession>();
 };
 
 // --- Title screen -----------------------------------------------------------
@@ -154,7 +63,7 @@ class TolvanTitleScreenTest : public TolvanE2eTest {};
 // its character, the PC colours, the texts on their rows, and the top kept
 // after the pause. The picture cell by cell is the unit tests' to pin.
 TEST_F(TolvanTitleScreenTest, ShowsOnTheTerminalAndItsTopStaysAfterThePause) {
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartProgram());
   ASSERT_TRUE(WaitForPause(19)) << session_->ScreenText();
 
   struct Glyph {
@@ -212,7 +121,7 @@ TEST_F(TolvanTitleScreenTest, ShowsOnTheTerminalAndItsTopStaysAfterThePause) {
 class TolvanDialogueTest : public TolvanE2eTest {};
 
 TEST_F(TolvanDialogueTest, DefaultsOfIndexAndOutputFollowTheDriveLetter) {
-  ASSERT_TRUE(Start({std::string("TOLVAN_DRIVE_G=") + kSampleDir}));
+  ASSERT_TRUE(StartWithEnv({std::string("TOLVAN_DRIVE_G=") + kSampleDir}));
   PassTitle();
   Answer(1, " g ");
   for (int question = 2; question <= kQuestions; ++question) {
@@ -223,7 +132,7 @@ TEST_F(TolvanDialogueTest, DefaultsOfIndexAndOutputFollowTheDriveLetter) {
   EXPECT_EQ(session_->RowText(11), "  Lines written: 75   [G.DIR]");
   session_->Send("\r");
   ExpectCleanEnd(0);
-  std::string output = OutputFile("G.DIR");
+  std::string output = RunFile("G.DIR");
   EXPECT_NE(output.find("\r\n#CDROM: G\r\n"), std::string::npos) << output;
   EXPECT_NE(output.find("\r\nPATH[0]: G:\\\r\n"), std::string::npos);
   EXPECT_NE(output.find("PATH[12]: G:\\OS2\\DOCS\r\n"), std::string::npos);
@@ -235,7 +144,7 @@ TEST_F(TolvanDialogueTest, DefaultsOfIndexAndOutputFollowTheDriveLetter) {
 // earlier answer.
 TEST_F(TolvanDialogueTest, RejectedAnswerShowsMessageAndAsksAgain) {
   constexpr int kQuestion = 7;
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartProgram());
   PassTitle();
   for (int question = 1; question < kQuestion; ++question) Answer(question, "");
   Answer(kQuestion, "22");
@@ -257,7 +166,7 @@ TEST_F(TolvanDialogueTest, RejectedAnswerShowsMessageAndAsksAgain) {
 class TolvanReportTest : public TolvanE2eTest {};
 
 TEST_F(TolvanReportTest, SampleRunReportsCountersAndWritesTheImportFile) {
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartProgram());
   PassTitle();
   AcceptDefaults();
   ASSERT_TRUE(WaitForPause(22)) << session_->ScreenText();
@@ -312,9 +221,8 @@ TEST_F(TolvanE2eTest, FailedOpenLeadsBackToTheFirstQuestion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    session_ = std::make_unique<PtySession>();
-    std::filesystem::remove(folder_ + "/F.DIR");
-    ASSERT_TRUE(Start());
+    std::filesystem::remove(run() / "F.DIR");
+    ASSERT_TRUE(StartProgram());
     PassTitle();
     for (int question = 1; question <= kQuestions; ++question) {
       char drive = c.question == 1 && question > 1 ? c.answer[0] : 'F';
@@ -328,7 +236,7 @@ TEST_F(TolvanE2eTest, FailedOpenLeadsBackToTheFirstQuestion) {
 
     session_->Send("\r");
     ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
-    EXPECT_EQ(session_->RowText(8), Trimmed(Prompt(1)));
+    EXPECT_EQ(session_->RowText(8), PromptShown(1));
     ExpectBlankRows(9, 24);
     AcceptDefaults(1);
     ASSERT_TRUE(WaitForPause(22)) << session_->ScreenText();
@@ -353,8 +261,7 @@ TEST_F(TolvanE2eTest, OtherFailuresShowErrorAndNumberThenEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    session_ = std::make_unique<PtySession>();
-    ASSERT_TRUE(Start(c.env));
+    ASSERT_TRUE(StartWithEnv(c.env));
     PassTitle();
     for (int question = 1; question < kQuestions; ++question) Answer(question, "");
     Answer(kQuestions, c.output);
@@ -366,30 +273,38 @@ TEST_F(TolvanE2eTest, OtherFailuresShowErrorAndNumberThenEnd) {
     session_->Send("\r");
     ExpectCleanEnd(c.status);
   }
-  EXPECT_FALSE(std::filesystem::exists(folder_ + "/NODIR"));
+  EXPECT_FALSE(std::filesystem::exists(run() / "NODIR"));
 }
 
 // --- Break, signals and piped answers --------------------------------------
 
+// Ctrl-C in the middle of an answer breaks the run: "*Break*" after what
+// was typed, the pause for a key on the row below, and, once a key ends it,
+// status 0 with that row left for the shell to find.
 TEST_F(TolvanE2eTest, CtrlCAtAQuestionBreaksAndWaitsForAKey) {
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartProgram());
   PassTitle();
   Answer(1, "");
   ASSERT_TRUE(WaitForQuestion(2)) << session_->ScreenText();
-  session_->Send("ab\x03");
-  ASSERT_TRUE(session_->WaitForText(10, "Hit any key to return to system"))
-      << session_->ScreenText();
+  session_->Send("ab");
+  ASSERT_TRUE(WaitForQuestion(2, 'F', "ab")) << session_->ScreenText();
+  session_->Send("\x03");
+  ASSERT_TRUE(session_->WaitForText(10, kBreakPause)) << session_->ScreenText();
   EXPECT_EQ(session_->RowText(9), Prompt(2) + "ab*Break*");
+  // Keys typed during the break's pause are dropped: the key comes once
+  // the run waits for it.
   ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
   EXPECT_TRUE(session_->Running()) << "the break waits for a key";
   session_->Send("x");
   ExpectCleanEnd(0);
+  EXPECT_EQ(session_->RowText(10), kBreakPause) << session_->ScreenText();
+  EXPECT_FALSE(std::filesystem::exists(run() / "F.DIR"));
 }
 
 // A signal that wakes the wait for a key (a resize here) is taken once:
 // the run then waits without using the processor.
 TEST_F(TolvanE2eTest, WaitAfterASignalUsesNoProcessor) {
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartProgram());
   PassTitle();
   ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
   // The resize is taken (the screen drawn anew) and the run waits again.
@@ -421,9 +336,8 @@ TEST_F(TolvanE2eTest, TerminationSignalEndsTheRunAndKeepsTheOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    session_ = std::make_unique<PtySession>();
-    std::filesystem::remove(folder_ + "/F.DIR");
-    ASSERT_TRUE(Start());
+    std::filesystem::remove(run() / "F.DIR");
+    ASSERT_TRUE(StartProgram());
     PassTitle();
     if (c.atFinalPause) {
       AcceptDefaults();
@@ -434,14 +348,14 @@ TEST_F(TolvanE2eTest, TerminationSignalEndsTheRunAndKeepsTheOutput) {
     session_->Kill(c.signal);
     ExpectCleanEnd(ExitResult::Signal(c.signal));
     if (c.atFinalPause) {
-      EXPECT_EQ(OutputFile(), FileBytes(kExpectedSample));
+      EXPECT_EQ(RunFile(), FileBytes(kExpectedSample));
     }
   }
 }
 
 TEST_F(TolvanE2eTest, PipedAnswersThatRunOutEndAsAnUnhandledFailure) {
   // The title pause and three answers; the fourth question meets the end.
-  ASSERT_TRUE(Start({}, std::string("\r\n\r\n\r\n\r\n")));
+  ASSERT_TRUE(StartProgram(std::string("\r\n\r\n\r\n\r\n")));
   EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(255)) << session_->ScreenText();
   std::string difference;
   EXPECT_TRUE(session_->TermiosRestored(&difference)) << difference;
@@ -454,7 +368,7 @@ TEST_F(TolvanE2eTest, PipedAnswersThatRunOutEndAsAnUnhandledFailure) {
   EXPECT_TRUE(std::regex_search(cells, report)) << session_->ScreenText();
   EXPECT_EQ(session_->ScreenText().find("Hit any key"), std::string::npos)
       << "standard input is not the terminal";
-  EXPECT_EQ(session_->RowText(11).rfind(Trimmed(Prompt(4)), 0), 0u)
+  EXPECT_EQ(session_->RowText(11).rfind(PromptShown(4), 0), 0u)
       << "three answers taken\n" << session_->ScreenText();
 }
 
@@ -487,8 +401,7 @@ TEST_F(TolvanE2eTest, PipedAnswersOnATerminalTellTheirFailureAfterTheScreen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    session_ = std::make_unique<PtySession>();
-    ASSERT_TRUE(Start({}, c.answers));
+    ASSERT_TRUE(StartProgram(c.answers));
     ExpectCleanEnd(c.status);
     std::vector<std::string> told;
     for (int row = 1; row <= 25; ++row) {
@@ -506,7 +419,7 @@ TEST_F(TolvanE2eTest, PipedAnswersOnATerminalTellTheirFailureAfterTheScreen) {
 // session, as under a terminal that runs it without a shell): the screen is
 // drawn anew and the answer goes on where it was, keys typed before it kept.
 TEST_F(TolvanE2eTest, CtrlZWhereTheRunCannotStopOnlyRepaints) {
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartProgram());
   PassTitle();
   ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
   session_->Send("ab");
@@ -532,9 +445,9 @@ TEST_F(TolvanE2eTest, EndOfFileMarkInPipedAnswersIsIgnored) {
   for (int question = 1; question < 8; ++question) answers += "\n";
   answers += "D:\\BBS\x1a\\INIT.1\n";
   for (int question = 9; question <= kQuestions + 1; ++question) answers += "\n";
-  ASSERT_TRUE(Start({}, answers));
+  ASSERT_TRUE(StartProgram(answers));
   ExpectCleanEnd(0);
-  const std::string output = OutputFile();
+  const std::string output = RunFile();
   EXPECT_NE(output.find("\r\n#INIT: D:\\BBS\\INIT.1\r\n#BASE: 2\r\n"), std::string::npos)
       << output;
   EXPECT_EQ(output.find('\x1a'), std::string::npos);
@@ -545,12 +458,9 @@ TEST_F(TolvanE2eTest, WholeRunWithPipedAnswersWritesTheImportFile) {
   // Answer files come with CR LF or with LF alone; both end each answer.
   for (const char* lineEnd : {"\r\n", "\n"}) {
     SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
-    session_ = std::make_unique<PtySession>();
-    std::string answers;
-    for (int line = 0; line < kQuestions + 2; ++line) answers += lineEnd;
-    ASSERT_TRUE(Start({}, answers));
+    ASSERT_TRUE(StartProgram(Returns(kWholeRun, lineEnd)));
     ExpectCleanEnd(0);
-    EXPECT_EQ(OutputFile(), FileBytes(kExpectedSample));
+    EXPECT_EQ(RunFile(), FileBytes(kExpectedSample));
   }
 }
 

@@ -6,34 +6,16 @@
 
 #include <algorithm>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "detached_run.h"
-#include "kit/temp_folder.h"
-#include "program_paths.h"
-#include "pty_session.h"
+#include "e2e_fixture.h"
 
 namespace tolvan {
 namespace {
-
-const char* const kQuestions[] = {
-    "Enter CD-ROM drive letter? [F]?",
-    "Input file? [F:\\00_Index.txt]?",
-    "Enter column number which starts file name? [1]?",
-    "Enter ending column number for file name? [12]?",
-    "Enter starting column number of file size? [14]?",
-    "Enter ending column number for file size? [22]?",
-    "Enter starting column number for description? [33]?",
-    "Enter INIT path? [D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1]?",
-    "Enter filebase? [2]?",
-    "Enter starting filebase area letter? [A]?",
-    "Output file? [F.DIR]?",
-};
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -54,87 +36,72 @@ void ExpectPlainText(const std::string& text) {
   }
 }
 
-class TranscriptE2eTest : public ::testing::Test {
+class TranscriptE2eTest : public E2eTest {
  protected:
-  // A run in a pseudo-terminal; `command` is run by the shell in the
-  // scratch folder (to redirect standard output), the environment holds
-  // the sample drive.
+  // A run in a pseudo-terminal whose TERM is `term`; `command` is run by the
+  // shell in the working directory (to redirect standard output), with the
+  // program's path in $TOLVAN.
   bool StartInTerminal(const std::string& command, const std::string& term,
                        int rows = 25, int columns = 80) {
-    SessionOptions options;
-    options.argv = {"/bin/sh", "-c", command};
-    options.env = {std::string("TOLVAN_DRIVE_F=") + kSampleDir, "TERM=" + term,
-                   std::string("TOLVAN=") + kProgram};
-    options.cwd = folder_;
+    SessionOptions options = Options({"/bin/sh", "-c", command});
+    options.env.push_back("TERM=" + term);
+    options.env.push_back(std::string("TOLVAN=") + kProgram);
     options.rows = rows;
     options.columns = columns;
-    return session_.Start(options);
+    return Start(options);
   }
 
   // Every row the terminal shows, trimmed, in order.
   std::vector<std::string> Rows(int rows) const {
     std::vector<std::string> shown;
-    for (int row = 1; row <= rows; ++row) shown.push_back(session_.RowText(row));
+    for (int row = 1; row <= rows; ++row) shown.push_back(session_->RowText(row));
     return shown;
-  }
-
-  bool Shows(const std::string& text, int rows = 25) {
-    return session_.WaitForScreen([&] {
-      for (const std::string& row : Rows(rows)) {
-        if (row.find(text) != std::string::npos) return true;
-      }
-      return false;
-    });
   }
 
   void ExpectModesBack() {
     std::string difference;
-    EXPECT_TRUE(session_.TermiosRestored(&difference)) << difference;
+    EXPECT_TRUE(session_->TermiosRestored(&difference)) << difference;
   }
-
-  const TempFolder scratch_{"tolvan-transcript"};
-  const std::string folder_ = scratch_.str();
-  PtySession session_;
 };
 
 // `setsid tolvan < answers.txt > log.txt`: the sample's whole run, pinned
 // line by line (title rows, one line per question, the count once with its
 // last value, the report), in UTF-8.
 TEST_F(TranscriptE2eTest, WithoutAnyTerminalTheLogReadsLikeTheScreen) {
-  Detached run = RunDetached(folder_, {std::string(13, '\n')});
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
-  EXPECT_EQ(run.out, FileBytes(kExpectedTranscript));
-  ExpectPlainText(run.out);
-  EXPECT_EQ(run.err, "");
+  Detached ended = RunDetached(run().string(), {Returns(kWholeRun, "\n")});
+  ASSERT_EQ(ended.status, 0) << ended.out << ended.err;
+  EXPECT_EQ(RunFile(), FileBytes(kExpectedSample));
+  EXPECT_EQ(ended.out, FileBytes(kExpectedTranscript));
+  ExpectPlainText(ended.out);
+  EXPECT_EQ(ended.err, "");
 
-  std::vector<std::string> lines = Lines(run.out);
+  std::vector<std::string> lines = Lines(ended.out);
   ASSERT_GT(lines.size(), 30u);
   std::string shade;
   for (int i = 0; i < 80; ++i) shade += "\u2592";
   EXPECT_EQ(lines[0], shade);
   EXPECT_EQ(lines[1].rfind("\u2592\u2592\u2592\u2592\u2554\u2550", 0), 0u) << lines[1];
   // The eleven questions follow one another, each on a line of its own.
-  auto first = std::find(lines.begin(), lines.end(), kQuestions[0]);
-  ASSERT_NE(first, lines.end()) << run.out;
-  for (std::size_t i = 0; i < std::size(kQuestions); ++i) {
-    ASSERT_LT(first + static_cast<long>(i), lines.end());
-    EXPECT_EQ(*(first + static_cast<long>(i)), kQuestions[i]);
+  auto first = std::find(lines.begin(), lines.end(), PromptShown(1));
+  ASSERT_NE(first, lines.end()) << ended.out;
+  for (int question = 1; question <= kQuestions; ++question) {
+    ASSERT_LT(first + (question - 1), lines.end());
+    EXPECT_EQ(*(first + (question - 1)), PromptShown(question));
   }
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "           Line: 106"), 1) << run.out;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "           Line: 106"), 1) << ended.out;
 }
 
 // The glyphs follow the locale's character set, as on the screen: outside
 // UTF-8 the band and the box are ASCII stand-ins.
 TEST_F(TranscriptE2eTest, WithoutUtf8TheTitleIsAscii) {
-  Detached run = RunDetached(folder_, {std::string(13, '\n'), "C"});
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
-  for (char c : run.out) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << run.out;
-  std::vector<std::string> lines = Lines(run.out);
+  Detached ended = RunDetached(run().string(), {Returns(kWholeRun, "\n"), "C"});
+  ASSERT_EQ(ended.status, 0) << ended.out << ended.err;
+  for (char c : ended.out) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << ended.out;
+  std::vector<std::string> lines = Lines(ended.out);
   ASSERT_GT(lines.size(), 2u);
   EXPECT_EQ(lines[0], std::string(80, '#'));
   EXPECT_EQ(lines[1], "####+" + std::string(70, '=') + "+####");
-  ExpectPlainText(run.out);
+  ExpectPlainText(ended.out);
 }
 
 // A rejected answer's message and the question asked again follow in order
@@ -142,42 +109,42 @@ TEST_F(TranscriptE2eTest, WithoutUtf8TheTitleIsAscii) {
 // the screen); the report of an unhandled failure is one line, and a script
 // reads on standard error where the answers ended.
 TEST_F(TranscriptE2eTest, RejectionsRedoAndFailuresInOrder) {
-  Detached run = RunDetached(folder_, {"\n1\n\na,b\n"});
-  ASSERT_EQ(run.status, 255) << run.out << run.err;
-  ExpectPlainText(run.out);
+  Detached ended = RunDetached(run().string(), {"\n1\n\na,b\n"});
+  ASSERT_EQ(ended.status, 255) << ended.out << ended.err;
+  ExpectPlainText(ended.out);
   const std::string report =
       "Input past end of file in line No line number in module TOLVAN   at address 0001:0134";
-  const std::string expected = std::string(kQuestions[0]) + " 1\n" +
+  const std::string expected = PromptShown(1) + " 1\n" +
                                "\n"
                                "Not valid input.\n" +
-                               kQuestions[0] + "\n" + kQuestions[1] + " a,b\n" +
+                               PromptShown(1) + "\n" + PromptShown(2) + " a,b\n" +
                                "\n"
                                "Redo from start\n"
                                "?\n" +
                                report + "\n";
-  ASSERT_GE(run.out.size(), expected.size());
-  EXPECT_EQ(run.out.substr(run.out.size() - expected.size()), expected) << run.out;
-  EXPECT_EQ(run.err, "tolvan: the answers ended at question 2 (Input past end of file)\n");
+  ASSERT_GE(ended.out.size(), expected.size());
+  EXPECT_EQ(ended.out.substr(ended.out.size() - expected.size()), expected) << ended.out;
+  EXPECT_EQ(ended.err, "tolvan: the answers ended at question 2 (Input past end of file)\n");
 }
 
 // Standard input that is a folder holds no answers: the run says so, and
 // why, once the terminal is put back, and ends as a fault does.
 TEST_F(TranscriptE2eTest, AnswersFromAFolderCannotBeRead) {
   ASSERT_TRUE(StartInTerminal("exec \"$TOLVAN\" < /", "xterm-256color"));
-  EXPECT_EQ(session_.WaitExit(), ExitResult::Exited(255)) << session_.ScreenText();
+  EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(255)) << session_->ScreenText();
   // Below the title's pause, on a row of its own, as on every way out but
   // the end sequence.
-  EXPECT_EQ(session_.RowText(20), "tolvan: cannot read the answers: Is a directory")
-      << session_.ScreenText();
-  EXPECT_FALSE(session_.AnyRowHas("Input past end of file")) << session_.ScreenText();
+  EXPECT_EQ(session_->RowText(20), "tolvan: cannot read the answers: Is a directory")
+      << session_->ScreenText();
+  EXPECT_FALSE(session_->AnyRowHas("Input past end of file")) << session_->ScreenText();
   ExpectModesBack();
 }
 
 // Standard error on the same file as standard output gets no second copy.
 TEST_F(TranscriptE2eTest, FailuresAreNotRepeatedOnTheSameFile) {
-  Detached run = RunDetached(folder_, {"\n", "C.UTF-8", true});
-  ASSERT_EQ(run.status, 255) << run.out;
-  EXPECT_EQ(run.out.find("tolvan: "), std::string::npos) << run.out;
+  Detached ended = RunDetached(run().string(), {"\n", "C.UTF-8", true});
+  ASSERT_EQ(ended.status, 255) << ended.out;
+  EXPECT_EQ(ended.out.find("tolvan: "), std::string::npos) << ended.out;
 }
 
 // TERM=dumb in a window smaller than 80x24: no query, no control sequence;
@@ -185,18 +152,18 @@ TEST_F(TranscriptE2eTest, FailuresAreNotRepeatedOnTheSameFile) {
 // once; the run ends as on a full screen.
 TEST_F(TranscriptE2eTest, DumbTerminalGetsTheTranscriptAndItsLines) {
   ASSERT_TRUE(StartInTerminal("exec \"$TOLVAN\"", "dumb", 20, 70));
-  ASSERT_TRUE(Shows("Press <Return> when ready...", 20)) << session_.ScreenText();
-  session_.Send("\r");
-  ASSERT_TRUE(Shows(kQuestions[0], 20)) << session_.ScreenText();
-  session_.Send("F\r");
-  ASSERT_TRUE(Shows(kQuestions[1], 20)) << session_.ScreenText();
+  ASSERT_TRUE(WaitForAnyRow(kPause)) << session_->ScreenText();
+  session_->Send("\r");
+  ASSERT_TRUE(WaitForAnyRow(PromptShown(1))) << session_->ScreenText();
+  session_->Send("F\r");
+  ASSERT_TRUE(WaitForAnyRow(PromptShown(2))) << session_->ScreenText();
   auto rows = Rows(20);
-  EXPECT_NE(std::find(rows.begin(), rows.end(), std::string(kQuestions[0]) + " F"), rows.end())
-      << "the answer shows once\n" << session_.ScreenText();
-  session_.Send(std::string(11, '\r'));
-  EXPECT_EQ(session_.WaitExit(), ExitResult::Exited(0)) << session_.ScreenText();
-  EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
-  EXPECT_EQ(session_.RawOutput().find('\x1b'), std::string::npos);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), PromptShown(1) + " F"), rows.end())
+      << "the answer shows once\n" << session_->ScreenText();
+  session_->Send(Returns(kQuestions, "\r"));
+  EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(0)) << session_->ScreenText();
+  EXPECT_EQ(RunFile(), FileBytes(kExpectedSample));
+  EXPECT_EQ(session_->RawOutput().find('\x1b'), std::string::npos);
   ExpectModesBack();
 }
 
@@ -209,39 +176,41 @@ TEST_F(TranscriptE2eTest, DumbTerminalGetsTheTranscriptAndItsLines) {
 // error stands on a row of its own, and so does the shell's prompt after
 // the run.
 TEST_F(TranscriptE2eTest, PromptsOfAnswersFromAFileStandOnRowsOfTheirOwn) {
-  std::ofstream(folder_ + "/answers") << std::string(11, '\n') << "C:\\NODIR\\OUT.DIR\n\n";
+  std::ofstream(run() / "answers") << Returns(kQuestions, "\n") << "C:\\NODIR\\OUT.DIR\n\n";
   ASSERT_TRUE(StartInTerminal("\"$TOLVAN\" < answers > log.txt; printf 'shell>'", "dumb"));
-  EXPECT_EQ(session_.WaitExit(), ExitResult::Exited(0)) << session_.ScreenText();
-  std::vector<std::string> expected = {"Press <Return> when ready..."};
-  expected.insert(expected.end(), std::begin(kQuestions), std::end(kQuestions));
+  EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(0)) << session_->ScreenText();
+  std::vector<std::string> expected = {kPause};
+  for (int question = 1; question <= kQuestions; ++question) {
+    expected.push_back(PromptShown(question));
+  }
   expected.back() += " C:\\NODIR\\OUT.DIR";
   expected.push_back("tolvan: Error 76: Path not found (C:\\NODIR\\OUT.DIR)");
-  expected.push_back("Press <Return> when ready...");
+  expected.push_back(kPause);
   expected.push_back("shell>");
   expected.resize(25);
-  EXPECT_EQ(Rows(25), expected) << session_.ScreenText();
-  EXPECT_EQ(session_.Cursor().column, 7);
+  EXPECT_EQ(Rows(25), expected) << session_->ScreenText();
+  EXPECT_EQ(session_->Cursor().column, 7);
 }
 
 TEST_F(TranscriptE2eTest, CtrlCOnADumbTerminalIsTheBreak) {
   ASSERT_TRUE(StartInTerminal("exec \"$TOLVAN\"", "dumb"));
-  ASSERT_TRUE(Shows("Press <Return> when ready...")) << session_.ScreenText();
-  session_.Send("\r");
-  ASSERT_TRUE(Shows(kQuestions[0])) << session_.ScreenText();
-  session_.Send("ab");
-  ASSERT_TRUE(Shows(std::string(kQuestions[0]) + " ab")) << session_.ScreenText();
-  session_.Send("\x03");
-  ASSERT_TRUE(Shows("Hit any key to return to system")) << session_.ScreenText();
+  ASSERT_TRUE(WaitForAnyRow(kPause)) << session_->ScreenText();
+  session_->Send("\r");
+  ASSERT_TRUE(WaitForAnyRow(PromptShown(1))) << session_->ScreenText();
+  session_->Send("ab");
+  ASSERT_TRUE(WaitForAnyRow(PromptShown(1) + " ab")) << session_->ScreenText();
+  session_->Send("\x03");
+  ASSERT_TRUE(WaitForAnyRow("Hit any key to return to system")) << session_->ScreenText();
   const std::vector<std::string> rows = Rows(25);
-  const auto broken = std::find(rows.begin(), rows.end(), std::string(kQuestions[0]) + " ab^C");
-  ASSERT_NE(broken, rows.end()) << session_.ScreenText();
+  const auto broken = std::find(rows.begin(), rows.end(), PromptShown(1) + " ab^C");
+  ASSERT_NE(broken, rows.end()) << session_->ScreenText();
   ASSERT_LT(broken + 2, rows.end());
-  EXPECT_EQ(*(broken + 1), "*Break*") << session_.ScreenText();
-  EXPECT_EQ(*(broken + 2), "Hit any key to return to system") << session_.ScreenText();
-  ASSERT_TRUE(session_.WaitForInputWait()) << session_.ScreenText();
-  EXPECT_TRUE(session_.Running()) << "the break waits for a key";
-  session_.Send("\r");
-  EXPECT_EQ(session_.WaitExit(), ExitResult::Exited(0)) << session_.ScreenText();
+  EXPECT_EQ(*(broken + 1), "*Break*") << session_->ScreenText();
+  EXPECT_EQ(*(broken + 2), "Hit any key to return to system") << session_->ScreenText();
+  ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
+  EXPECT_TRUE(session_->Running()) << "the break waits for a key";
+  session_->Send("\r");
+  EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(0)) << session_->ScreenText();
   ExpectModesBack();
 }
 
@@ -250,26 +219,23 @@ TEST_F(TranscriptE2eTest, CtrlCOnADumbTerminalIsTheBreak) {
 TEST_F(TranscriptE2eTest, InterruptSentOrWithPipedAnswersStaysATermination) {
   for (bool piped : {false, true}) {
     SCOPED_TRACE(piped ? "Ctrl-C with piped answers" : "kill -INT");
-    SessionOptions options;
-    options.argv = {kProgram};
-    options.env = {std::string("TOLVAN_DRIVE_F=") + kSampleDir, "TERM=dumb"};
-    options.cwd = folder_;
+    SessionOptions options = Options();
+    options.env.push_back("TERM=dumb");
     if (piped) {
       options.pipedInput = "\n";
       options.keepInputOpen = true;
     }
-    PtySession session;
-    ASSERT_TRUE(session.Start(options));
-    if (!piped) session.Send("\r");
-    ASSERT_TRUE(session.WaitForScreen([&] { return session.AnyRowHas(kQuestions[0]); }))
-        << session.ScreenText();
+    ASSERT_TRUE(Start(options));
+    if (!piped) session_->Send("\r");
+    ASSERT_TRUE(WaitForAnyRow(PromptShown(1)))
+        << session_->ScreenText();
     if (piped) {
-      session.Send("\x03");
+      session_->Send("\x03");
     } else {
-      session.Kill(SIGINT);
+      session_->Kill(SIGINT);
     }
-    EXPECT_EQ(session.WaitExit(), ExitResult::Signal(SIGINT)) << session.ScreenText();
-    EXPECT_FALSE(session.AnyRowHas("*Break*")) << session.ScreenText();
+    EXPECT_EQ(session_->WaitExit(), ExitResult::Signal(SIGINT)) << session_->ScreenText();
+    EXPECT_FALSE(session_->AnyRowHas("*Break*")) << session_->ScreenText();
   }
 }
 
@@ -277,16 +243,16 @@ TEST_F(TranscriptE2eTest, InterruptSentOrWithPipedAnswersStaysATermination) {
 // with the answers, the terminal the prompts.
 TEST_F(TranscriptE2eTest, DumbTerminalWithRedirectedOutputStillShowsThePrompts) {
   ASSERT_TRUE(StartInTerminal("exec \"$TOLVAN\" > log.txt", "dumb"));
-  ASSERT_TRUE(Shows("Press <Return> when ready...")) << session_.ScreenText();
-  session_.Send("\r");
-  ASSERT_TRUE(Shows(kQuestions[0])) << session_.ScreenText();
-  session_.Send("G\r");
-  ASSERT_TRUE(Shows("Input file? [G:\\00_Index.txt]?")) << session_.ScreenText();
-  session_.Kill(SIGTERM);
-  EXPECT_EQ(session_.WaitExit(), ExitResult::Signal(SIGTERM));
-  std::string log = FileBytes(folder_ + "/log.txt");
+  ASSERT_TRUE(WaitForAnyRow(kPause)) << session_->ScreenText();
+  session_->Send("\r");
+  ASSERT_TRUE(WaitForAnyRow(PromptShown(1))) << session_->ScreenText();
+  session_->Send("G\r");
+  ASSERT_TRUE(WaitForAnyRow("Input file? [G:\\00_Index.txt]?")) << session_->ScreenText();
+  session_->Kill(SIGTERM);
+  EXPECT_EQ(session_->WaitExit(), ExitResult::Signal(SIGTERM));
+  std::string log = RunFile("log.txt");
   ExpectPlainText(log);
-  EXPECT_NE(log.find(std::string("\n") + kQuestions[0] + " G\nInput file? [G:\\00_Index.txt]?\n"),
+  EXPECT_NE(log.find(std::string("\n") + PromptShown(1) + " G\nInput file? [G:\\00_Index.txt]?\n"),
             std::string::npos)
       << log;
   ExpectModesBack();
@@ -300,72 +266,62 @@ TEST_F(TranscriptE2eTest, DumbTerminalWithRedirectedOutputStillShowsThePrompts) 
 // terminal here, only once the terminal is put back.
 class RedirectedOutputE2eTest : public TranscriptE2eTest {
  protected:
-  // Answers the eleven questions ("" the default); `restart`: Q2's file is
+  // Answers the questions ("" the default); `restart`: Q2's file is
   // missing the first time. Ends with the final pause's Return.
   void Run(const std::vector<std::string>& answers, bool restart, int status) {
     ASSERT_TRUE(StartInTerminal("exec \"$TOLVAN\" > log.txt", "xterm-256color"));
-    ASSERT_TRUE(session_.WaitForText(19, "Press <Return> when ready...")) << session_.ScreenText();
-    EXPECT_EQ(session_.CellGlyph(1, 1), U'\u2592') << session_.ScreenText();
-    session_.Send("\r");
+    ASSERT_TRUE(session_->WaitForText(kTitlePauseRow, kPause)) << session_->ScreenText();
+    EXPECT_EQ(session_->CellGlyph(1, 1), U'\u2592') << session_->ScreenText();
+    session_->Send("\r");
     if (restart) {
-      Answer(0, "");
-      Answer(1, "F:\\MISSING.TXT");
-      for (int q = 2; q < 11; ++q) Answer(q, "");
-      ASSERT_TRUE(session_.WaitForScreen([&] {
-        return session_.RowText(11) == "File not found." &&
-               session_.RowText(12) == "Press <Return> when ready..." && session_.Cursor().visible;
-      })) << session_.ScreenText();
-      session_.Send("\r");
+      Answer(1, "");
+      Answer(2, "F:\\MISSING.TXT");
+      AcceptDefaults(3);
+      ASSERT_TRUE(session_->WaitForScreen([&] {
+        return session_->RowText(11) == "File not found." &&
+               session_->RowText(12) == kPause && session_->Cursor().visible;
+      })) << session_->ScreenText();
+      session_->Send("\r");
     }
-    for (int q = 0; q < 11; ++q) Answer(q, answers[q]);
-    ASSERT_TRUE(Shows(status == 0 ? "Finished writing file 'F.DIR'" : "Error 76"))
-        << session_.ScreenText();
-    ASSERT_TRUE(session_.WaitForScreen([&] {
-      return session_.Cursor().visible &&
-             session_.RowText(session_.Cursor().row) == "Press <Return> when ready...";
-    })) << session_.ScreenText();
-    session_.Send("\r");
-    EXPECT_EQ(session_.WaitExit(), ExitResult::Exited(status));
+    for (int q = 1; q <= kQuestions; ++q) Answer(q, answers[q - 1]);
+    ASSERT_TRUE(WaitForAnyRow(status == 0 ? "Finished writing file 'F.DIR'" : "Error 76"))
+        << session_->ScreenText();
+    ASSERT_TRUE(session_->WaitForScreen([&] {
+      return session_->Cursor().visible &&
+             session_->RowText(session_->Cursor().row) == kPause;
+    })) << session_->ScreenText();
+    session_->Send("\r");
+    EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(status));
     ExpectModesBack();
-    log_ = FileBytes(folder_ + "/log.txt");
+    log_ = RunFile("log.txt");
     ExpectPlainText(log_);
-  }
-
-  // Waits for the question on its row, then types the answer and Return.
-  void Answer(int question, const std::string& text) {
-    const int row = 8 + question;
-    ASSERT_TRUE(session_.WaitForScreen([&] {
-      return session_.RowText(row).rfind(kQuestions[question], 0) == 0 &&
-             session_.Cursor().visible && session_.Cursor().row == row;
-    })) << session_.ScreenText();
-    session_.Send(text + "\r");
   }
 
   std::string log_;
 };
 
 TEST_F(RedirectedOutputE2eTest, NormalRun) {
-  Run(std::vector<std::string>(11, ""), false, 0);
+  Run(std::vector<std::string>(kQuestions, ""), false, 0);
   EXPECT_EQ(log_, FileBytes(kExpectedTranscript));
-  EXPECT_EQ(FileBytes(folder_ + "/F.DIR"), FileBytes(kExpectedSample));
+  EXPECT_EQ(RunFile(), FileBytes(kExpectedSample));
   // The last pause blanks the working area; the shell's prompt comes at its
   // top, not among the run's old rows.
-  EXPECT_EQ(session_.RowText(8), "") << session_.ScreenText();
-  EXPECT_EQ(session_.Cursor().row, 8);
+  EXPECT_EQ(session_->RowText(8), "") << session_->ScreenText();
+  EXPECT_EQ(session_->Cursor().row, 8);
 }
 
 TEST_F(RedirectedOutputE2eTest, RestartThenAFailure) {
-  std::vector<std::string> answers(11, "");
-  answers[10] = "C:\\NODIR\\X.DIR";
+  std::vector<std::string> answers(kQuestions, "");
+  answers[kQuestions - 1] = "C:\\NODIR\\X.DIR";
   Run(answers, true, 76);
   EXPECT_NE(log_.find("\nFile not found.\nPress <Return> when ready...\n"), std::string::npos)
       << log_;
   EXPECT_NE(log_.find("\nError 76\n"), std::string::npos) << log_;
   // Where the run left the cursor, once the terminal is back.
-  EXPECT_EQ(session_.RowText(8), "tolvan: Error 53: File not found (F:\\MISSING.TXT)")
-      << session_.ScreenText();
-  EXPECT_EQ(session_.RowText(9), "tolvan: Error 76: Path not found (C:\\NODIR\\X.DIR)")
-      << session_.ScreenText();
+  EXPECT_EQ(session_->RowText(8), "tolvan: Error 53: File not found (F:\\MISSING.TXT)")
+      << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(9), "tolvan: Error 76: Path not found (C:\\NODIR\\X.DIR)")
+      << session_->ScreenText();
 }
 
 }  // namespace
