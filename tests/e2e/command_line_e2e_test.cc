@@ -150,8 +150,7 @@ TEST_F(CommandLineE2eTest, OptionsLeaveTheTerminalAlone) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     ASSERT_TRUE(Start(Options(argv)));
     EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(c.status));
-    std::string difference;
-    EXPECT_TRUE(session_->TermiosRestored(&difference)) << difference;
+    ExpectModesBack();
     EXPECT_EQ(session_->RawOutput().find('\x1b'), std::string::npos) << session_->RawOutput();
   }
 }

@@ -28,11 +28,6 @@ class ConsoleE2eTest : public E2eTest {
       return session_->CellGlyph(6, 80) == U'\u2592' && session_->Cursor().visible;
     });
   }
-
-  std::string Cells(int row, int first, int last) {
-    std::string text = session_->RowText(row) + std::string(80, ' ');
-    return text.substr(first - 1, last - first + 1);
-  }
 };
 
 // Each scenario ends by itself; the screen it leaves is checked.
@@ -202,8 +197,7 @@ TEST_P(SmallTerminalTest, RefusesWithOneLineAndTouchesNothing) {
   auto [rows, columns] = GetParam();
   ASSERT_TRUE(StartScenario("shade480", rows, columns));
   EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(1));
-  std::string difference;
-  EXPECT_TRUE(session_->TermiosRestored(&difference)) << difference;
+  ExpectModesBack();
   const std::string& output = session_->RawOutput();
   EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
   ASSERT_GE(output.size(), 2u);

@@ -130,15 +130,6 @@ Detached RunDetached(const std::string& folder, const DetachedOptions& options) 
   return result;
 }
 
-void ExpectCleanEnd(PtySession& session, const ExitResult& status, int timeoutMs) {
-  EXPECT_EQ(session.WaitExit(timeoutMs), status) << session.ScreenText();
-  std::string difference;
-  EXPECT_TRUE(session.TermiosRestored(&difference)) << difference;
-  EXPECT_TRUE(session.Cursor().visible);
-  EXPECT_EQ(session.Cursor().shape, CursorInfo::Shape::kBlock)
-      << "the shape the terminal had at start";
-}
-
 namespace {
 
 // The scratch folder's name tells whose it was.
@@ -235,6 +226,28 @@ void E2eTest::BreakOut(const std::string& key) {
   ASSERT_TRUE(WaitForAnyRow(kBreakPause)) << session_->ScreenText();
   ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
   session_->Send(key);
+}
+
+std::string E2eTest::Cells(int row, int first, int last) const {
+  std::string text;
+  for (int column = first; column <= last; ++column) {
+    const char32_t glyph = session_->CellGlyph(row, column);
+    text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
+  }
+  return text;
+}
+
+void E2eTest::ExpectModesBack() const {
+  std::string difference;
+  EXPECT_TRUE(session_->TermiosRestored(&difference)) << difference;
+}
+
+void E2eTest::ExpectCleanEnd(const ExitResult& status, int timeoutMs) {
+  EXPECT_EQ(session_->WaitExit(timeoutMs), status) << session_->ScreenText();
+  ExpectModesBack();
+  EXPECT_TRUE(session_->Cursor().visible);
+  EXPECT_EQ(session_->Cursor().shape, CursorInfo::Shape::kBlock)
+      << "the shape the terminal had at start";
 }
 
 void E2eTest::ExpectCursorAt(int row, int column) {

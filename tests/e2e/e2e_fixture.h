@@ -112,12 +112,6 @@ struct DetachedOptions {
 /// the signal that ended it.
 Detached RunDetached(const std::string& folder, const DetachedOptions& options);
 
-// --- The end of a run -------------------------------------------------------
-
-/// The program ended with `status` and left the terminal as it found it:
-/// its modes put back and the cursor shown, in the shape it had.
-void ExpectCleanEnd(PtySession& session, const ExitResult& status, int timeoutMs = kTimeoutMs);
-
 // --- The fixture ------------------------------------------------------------
 
 /// Each test gets a scratch folder with the two folders of a run: cd(),
@@ -165,9 +159,15 @@ class E2eTest : public ::testing::Test {
   /// pause is over (keys typed during it are dropped).
   void BreakOut(const std::string& key = "x");
 
-  void ExpectCleanEnd(const ExitResult& status, int timeoutMs = kTimeoutMs) {
-    tolvan::ExpectCleanEnd(*session_, status, timeoutMs);
-  }
+  /// The glyphs of the cells `first` to `last` of `row`, one byte each:
+  /// ASCII as itself, a blank cell as ' ', any other glyph '?'.
+  std::string Cells(int row, int first, int last) const;
+
+  /// The terminal's modes are those it started with.
+  void ExpectModesBack() const;
+  /// The program ended with `status` and left the terminal as it found it:
+  /// its modes put back and the cursor shown, in the shape it had.
+  void ExpectCleanEnd(const ExitResult& status, int timeoutMs = kTimeoutMs);
   void ExpectCleanEnd(int status) { ExpectCleanEnd(ExitResult::Exited(status)); }
   void ExpectCursorAt(int row, int column);
 

@@ -117,7 +117,7 @@ class ImportFileE2eTest : public E2eTest {
 TEST_F(ImportFileE2eTest, ImportFileIsWholeAtTheReport) {
   ASSERT_TRUE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(TypeAnswers());
-  ASSERT_TRUE(session_->WaitForText(22, kPause)) << session_->ScreenText();
+  ASSERT_TRUE(session_->WaitForText(kReportPauseRow, kPause)) << session_->ScreenText();
   ASSERT_EQ(session_->RowText(9), "Finished writing file 'F.DIR'");
   const std::string expected = FileBytes(kExpectedSample);
   ASSERT_GT(expected.size() % 512, 0u);  // a last block only part-filled
@@ -137,7 +137,7 @@ TEST_F(ImportFileE2eTest, LastBlockThatDoesNotFitIsShownAtTheClosing) {
   // dash counts the limit in 512-byte blocks: five whole blocks fit.
   ASSERT_TRUE(Start(Options({"/bin/sh", "-c", "ulimit -f 5 && exec \"$0\"", kProgram})));
   ASSERT_NO_FATAL_FAILURE(TypeAnswers());
-  ASSERT_TRUE(session_->WaitForText(22, kPause)) << session_->ScreenText();
+  ASSERT_TRUE(session_->WaitForText(kReportPauseRow, kPause)) << session_->ScreenText();
   EXPECT_EQ(session_->RowText(9), "Finished writing file 'F.DIR'");
   session_->Send("\r");
   ASSERT_TRUE(session_->WaitForText(11, kPause)) << session_->ScreenText();
@@ -207,7 +207,7 @@ TEST_F(ImportFileE2eTest, OutputThatIsAStandardStreamIsRefused) {
 TEST_F(ImportFileE2eTest, FifoOutputWaitsForItsReader) {
   ASSERT_NO_FATAL_FAILURE(StartWaitingForAReader());
   FifoReader reader(Output());
-  ASSERT_TRUE(session_->WaitForText(22, kPause)) << session_->ScreenText();
+  ASSERT_TRUE(session_->WaitForText(kReportPauseRow, kPause)) << session_->ScreenText();
   const std::string expected = FileBytes(kExpectedSample);
   for (const auto end = Clock::now() + milliseconds(kTimeoutMs);
        reader.Received().size() < expected.size() && Clock::now() < end;) {

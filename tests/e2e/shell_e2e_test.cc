@@ -481,10 +481,7 @@ TEST_F(ShellE2eTest, DumbTerminalPromptsAgainAfterFg) {
   })) << session_->ScreenText();
   session_->Send("G\r");
   ASSERT_TRUE(WaitForAnyRow("Input file? [G:\\00_Index.txt]?")) << session_->ScreenText();
-  session_->Send("\x03");
-  ASSERT_TRUE(WaitForAnyRow("Hit any key")) << session_->ScreenText();
-  ASSERT_TRUE(session_->WaitForInputWait()) << session_->ScreenText();
-  session_->Send("\r");
+  ASSERT_NO_FATAL_FAILURE(BreakOut("\r"));
   ASSERT_TRUE(WaitForPromptBelow(session_->Cursor().row - 1)) << session_->ScreenText();
   RunInShell("echo status=$?; stty -a > after", "m2");
   EXPECT_TRUE(WaitForAnyRow("status=0")) << session_->ScreenText();
@@ -544,7 +541,7 @@ TEST_F(ShellE2eTest, KeypadEnterEndsAnswersAndTheNormalKeypadComesBack) {
   ASSERT_TRUE(WaitForQuestion(2, 'G')) << session_->ScreenText();
   BreakOut();
   EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(0));
-  EXPECT_TRUE(session_->TermiosRestored());
+  ExpectModesBack();
   EXPECT_EQ(session_->KeypadEnterBytes(), normal);
 }
 
@@ -559,7 +556,7 @@ TEST_F(ShellE2eTest, KeysTypedDuringStartUpKeepTheirMeaning) {
   EXPECT_EQ(session_->RowText(8), Prompt(1) + "g");
   BreakOut();
   EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(0));
-  EXPECT_TRUE(session_->TermiosRestored());
+  ExpectModesBack();
 }
 
 // With every answer typed ahead, the progress lines are on the terminal
@@ -603,7 +600,7 @@ TEST_F(ShellE2eTest, TerminationEndsTheRunWhileTheTerminalStopsReading) {
     session_->Kill(signal);
     EXPECT_EQ(session_->WaitExitUnread(1000), ExitResult::Signal(signal));
     session_->WaitExit();
-    EXPECT_TRUE(session_->TermiosRestored());
+    ExpectModesBack();
   }
 }
 
@@ -615,7 +612,7 @@ TEST_F(ShellE2eTest, EscapedFaultLeavesItsTextLast) {
   EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(3));
   EXPECT_TRUE(session_->AnyRowHas("console_driver: escaped fault")) << session_->ScreenText();
   EXPECT_EQ(session_->RowText(1).rfind("before the fault", 0), 0u) << session_->ScreenText();
-  EXPECT_TRUE(session_->TermiosRestored());
+  ExpectModesBack();
   EXPECT_TRUE(session_->Cursor().visible);
 }
 

@@ -36,16 +36,6 @@ class TolvanE2eTest : public E2eTest {
     }
   }
 
-  // The cells' glyphs, one byte each: ASCII as itself, any other glyph '?'.
-  std::string Cells(int row, int first, int last) {
-    std::string text;
-    for (int column = first; column <= last; ++column) {
-      char32_t glyph = session_->CellGlyph(row, column);
-      text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
-    }
-    return text;
-  }
-
   // Return at the final pause: the run ends normally and the import file is
   // the sample's.
   void EndWithTheSampleOutput() {
@@ -64,7 +54,7 @@ class TolvanTitleScreenTest : public TolvanE2eTest {};
 // after the pause. The picture cell by cell is the unit tests' to pin.
 TEST_F(TolvanTitleScreenTest, ShowsOnTheTerminalAndItsTopStaysAfterThePause) {
   ASSERT_TRUE(StartProgram());
-  ASSERT_TRUE(WaitForPause(19)) << session_->ScreenText();
+  ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
 
   struct Glyph {
     const char* name;
@@ -127,7 +117,7 @@ TEST_F(TolvanDialogueTest, DefaultsOfIndexAndOutputFollowTheDriveLetter) {
   for (int question = 2; question <= kQuestions; ++question) {
     Answer(question, "", 'G');
   }
-  ASSERT_TRUE(WaitForPause(22)) << session_->ScreenText();
+  ASSERT_TRUE(WaitForPause(kReportPauseRow)) << session_->ScreenText();
   EXPECT_EQ(session_->RowText(10), "     Lines read: 113   [G:\\00_Index.txt]");
   EXPECT_EQ(session_->RowText(11), "  Lines written: 75   [G.DIR]");
   session_->Send("\r");
@@ -169,7 +159,7 @@ TEST_F(TolvanReportTest, SampleRunReportsCountersAndWritesTheImportFile) {
   ASSERT_TRUE(StartProgram());
   PassTitle();
   AcceptDefaults();
-  ASSERT_TRUE(WaitForPause(22)) << session_->ScreenText();
+  ASSERT_TRUE(WaitForPause(kReportPauseRow)) << session_->ScreenText();
   const char* const rows[] = {
       "",
       "Finished writing file 'F.DIR'",
@@ -239,7 +229,7 @@ TEST_F(TolvanE2eTest, FailedOpenLeadsBackToTheFirstQuestion) {
     EXPECT_EQ(session_->RowText(8), PromptShown(1));
     ExpectBlankRows(9, 24);
     AcceptDefaults(1);
-    ASSERT_TRUE(WaitForPause(22)) << session_->ScreenText();
+    ASSERT_TRUE(WaitForPause(kReportPauseRow)) << session_->ScreenText();
     EXPECT_EQ(session_->RowText(9), "Finished writing file 'F.DIR'");
     EndWithTheSampleOutput();
   }
@@ -286,9 +276,7 @@ TEST_F(TolvanE2eTest, CtrlCAtAQuestionBreaksAndWaitsForAKey) {
   PassTitle();
   Answer(1, "");
   ASSERT_TRUE(WaitForQuestion(2)) << session_->ScreenText();
-  session_->Send("ab");
-  ASSERT_TRUE(WaitForQuestion(2, 'F', "ab")) << session_->ScreenText();
-  session_->Send("\x03");
+  session_->Send("ab\x03");
   ASSERT_TRUE(session_->WaitForText(10, kBreakPause)) << session_->ScreenText();
   EXPECT_EQ(session_->RowText(9), Prompt(2) + "ab*Break*");
   // Keys typed during the break's pause are dropped: the key comes once
@@ -341,7 +329,7 @@ TEST_F(TolvanE2eTest, TerminationSignalEndsTheRunAndKeepsTheOutput) {
     PassTitle();
     if (c.atFinalPause) {
       AcceptDefaults();
-      ASSERT_TRUE(WaitForPause(22)) << session_->ScreenText();
+      ASSERT_TRUE(WaitForPause(kReportPauseRow)) << session_->ScreenText();
     } else {
       ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
     }
@@ -357,8 +345,7 @@ TEST_F(TolvanE2eTest, PipedAnswersThatRunOutEndAsAnUnhandledFailure) {
   // The title pause and three answers; the fourth question meets the end.
   ASSERT_TRUE(StartProgram(std::string("\r\n\r\n\r\n\r\n")));
   EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(255)) << session_->ScreenText();
-  std::string difference;
-  EXPECT_TRUE(session_->TermiosRestored(&difference)) << difference;
+  ExpectModesBack();
 
   std::string cells;
   for (int row = 1; row <= 24; ++row) cells += Cells(row, 1, 80);

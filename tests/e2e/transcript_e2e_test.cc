@@ -57,11 +57,6 @@ class TranscriptE2eTest : public E2eTest {
     for (int row = 1; row <= rows; ++row) shown.push_back(session_->RowText(row));
     return shown;
   }
-
-  void ExpectModesBack() {
-    std::string difference;
-    EXPECT_TRUE(session_->TermiosRestored(&difference)) << difference;
-  }
 };
 
 // `setsid tolvan < answers.txt > log.txt`: the sample's whole run, pinned
