@@ -231,6 +231,22 @@ TEST_F(ImportFileE2eTest, TerminationEndsTheWaitForAReader) {
   EXPECT_TRUE(fs::is_fifo(Output()));
 }
 
+// A FIFO removed while the run waits for its reader can never have one:
+// the open is refused as a missing file, and the dialogue begins again; a
+// second conversion writes a file of its own by that name.
+TEST_F(ImportFileE2eTest, FifoRemovedWhileWaitingForAReaderIsNotFound) {
+  ASSERT_NO_FATAL_FAILURE(StartWaitingForAReader());
+  ASSERT_TRUE(fs::remove(Output()));
+  ASSERT_TRUE(WaitForPause(12)) << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(11), "File not found.") << session_->ScreenText();
+  session_->Send("\r");
+  AcceptDefaults();
+  ASSERT_TRUE(WaitForPause(kReportPauseRow)) << session_->ScreenText();
+  session_->Send("\r");
+  ExpectCleanEnd(ExitResult::Exited(0));
+  EXPECT_EQ(FileBytes(Output()), FileBytes(kExpectedSample));
+}
+
 // A reader that goes away in the middle fails the next write as a refused
 // one, "Error 75", which the run shows and ends with; no SIGPIPE ends it.
 TEST_F(ImportFileE2eTest, ReaderThatGoesAwayIsARefusedWrite) {

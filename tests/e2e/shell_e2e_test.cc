@@ -636,6 +636,46 @@ TEST_F(ShellE2eTest, OrphanedBackgroundJobEndsAtOnceWithItsReason) {
   EXPECT_FALSE(session_->AnyRowHas("Press <Return>")) << session_->ScreenText();
 }
 
+// Orphaned in the middle of its conversion: the shell that gave the run the
+// terminal is killed, the interactive shell takes the terminal back, and a
+// SIGCONT reaches the run, which can never have the terminal again. It ends
+// with its reason and status 1, and every line it has converted is in the
+// import file.
+TEST_F(ShellE2eTest, OrphanedInTheConversionKeepsEveryLineConverted) {
+  const std::filesystem::path index = cd() / "00_Index.txt";
+  ASSERT_EQ(mkfifo(index.c_str(), 0600), 0);
+  ASSERT_TRUE(StartShell()) << session_->ScreenText();
+  // A shell of its own with job control starts the run as its job and
+  // brings it to the foreground.
+  session_->Send("TOLVAN_DRIVE_F=" + cd().string() +
+                 " sh -c 'set -m; \"$0\" 2> err & echo $$ > shell; echo $! > pid; fg > /dev/null' " +
+                 kProgram + "\r");
+  const WatchedProcess shell = ProcessIn("shell");
+  const WatchedProcess program = ProcessIn("pid");
+  ASSERT_TRUE(shell.valid() && program.valid());
+  ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
+  session_->Send(Returns(1 + kQuestions, "\r"));
+  ASSERT_TRUE(session_->WaitForText(8, "Processing file:")) << session_->ScreenText();
+  // The whole sample, and then the index waits for more.
+  const int writer = open(index.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string sample = SampleIndex();
+  ASSERT_EQ(write(writer, sample.data(), sample.size()), static_cast<ssize_t>(sample.size()));
+  ASSERT_TRUE(session_->WaitForScreen([&] {
+    return program.WaitsWithoutTimeLimit() && session_->RowText(9) != kNoLineYet;
+  })) << session_->ScreenText();
+
+  ASSERT_TRUE(shell.Signal(SIGKILL));
+  ASSERT_TRUE(session_->WaitForScreen([&] {
+    return WatchedProcess(session_->ForegroundGroup()).ProcFile("comm") == "bash\n";
+  })) << session_->ScreenText();
+  ASSERT_TRUE(program.Signal(SIGCONT));
+  EXPECT_TRUE(session_->WaitForScreen([&] { return program.Ended(); }));
+  close(writer);
+  EXPECT_EQ(RunFile("err"), "tolvan: cannot read the terminal from an orphaned background job\n");
+  EXPECT_EQ(RunFile("F.DIR"), FileBytes(kExpectedSample));
+}
+
 // `kill %1` of a job that waits stopped for the terminal (the shell sends
 // SIGTERM, then SIGCONT): the run ends by the signal at once, with nothing
 // drawn, instead of stopping again until `fg`.
