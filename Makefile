@@ -124,16 +124,18 @@ test-clang:
 	cmake --build $(CLANG_DIR) -j $(JOBS)
 	cd $(CLANG_DIR) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-# clang-tidy over every translation unit of a configure with the tests (its
-# compile_commands.json; nothing is built), with the checks of .clang-tidy,
-# in two parts as run-clang-tidy picks files, by a pattern of their paths:
-# the program's sources with the whole set, then the rest (the tests, the
-# test doubles, the fuzz targets) without the bound on a function's
-# cognitive complexity. Any finding fails, after both parts have run.
-TIDY_PROGRAM := $(CURDIR)/src/(?!.*(_test\.cc|/fake_|/memory_host))
+# clang-tidy over every translation unit of a configure with the tests and
+# the benchmark (its compile_commands.json; nothing is built), with the
+# checks of .clang-tidy, in two parts as run-clang-tidy picks files, by a
+# pattern of their paths: the program's sources (src/ without its unit
+# tests) with the whole set, then the rest (the unit tests, the test kit,
+# the end-to-end tests, the fuzz targets, the drivers, the benchmark)
+# without the bound on a function's cognitive complexity. Any finding
+# fails, after both parts have run.
+TIDY_PROGRAM := $(CURDIR)/src/(?!.*_test\.cc)
 tidy:
-	$(call install_packages,$(TIDY_PACKAGES))
-	$(call configure,$(TIDY_DIR),-DTOLVAN_TESTS=ON,CXX=clang++-14)
+	$(call install_packages,$(TIDY_PACKAGES) $(BENCH_PACKAGES))
+	$(call configure,$(TIDY_DIR),-DTOLVAN_TESTS=ON -DTOLVAN_BENCH=ON,CXX=clang++-14)
 	@status=0; \
 	run-clang-tidy-14 -p $(TIDY_DIR) -j $(JOBS) -quiet '^$(TIDY_PROGRAM)' || status=1; \
 	run-clang-tidy-14 -p $(TIDY_DIR) -j $(JOBS) -quiet \
