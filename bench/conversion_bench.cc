@@ -2,13 +2,13 @@
 // plain block copy of the same generated index.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -64,7 +64,7 @@ class GeneratedIndex {
     ++lines_;
   }
 
-  std::string Words(std::mt19937& random, int count) {
+  static std::string Words(std::mt19937& random, std::size_t count) {
     static const char* const kWords[] = {
         "OS/2",    "Warp",           "utility", "for",
         "the",     "Presentation",   "Manager", "32-bit",
@@ -73,8 +73,8 @@ class GeneratedIndex {
         "REXX",    "driver",         "update",  "(c)",
         "1996",    "archive",        "viewer",  "editor"};
     std::string text;
-    for (int i = 0; i < count; ++i) {
-      if (i) text += ' ';
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) text += ' ';
       text += kWords[random() % std::size(kWords)];
     }
     return text;
