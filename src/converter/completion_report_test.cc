@@ -61,7 +61,7 @@ TEST(CompletionReportTest, RowsForCounters) {
         "The newly created file 'F.DIR', can now be used with Gilmore",
     };
     expected.insert(expected.end(), kAdvice.begin(), kAdvice.end());
-    for (int row = 21; row <= 24; ++row) expected.push_back("");
+    for (int row = 21; row <= 24; ++row) expected.emplace_back("");
     ExpectRows(run.Rows(), 8, expected);
     ExpectRows(run.Rows(), 7, {"left over 7"});
     EXPECT_EQ(run.screen.row(), 21);
@@ -118,7 +118,7 @@ TEST(CompletionReportTest, LongOutputPathMovesLaterRowsDown) {
     std::vector<std::string> expected = {""};
     expected.insert(expected.end(), c.rows.begin(), c.rows.end());
     expected.insert(expected.end(), kAdvice.begin(), kAdvice.end());
-    expected.push_back("");
+    expected.emplace_back("");
     ExpectRows(run.Rows(), 7, expected);
     EXPECT_EQ(run.screen.row(), 24);
   }

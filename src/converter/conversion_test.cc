@@ -28,7 +28,7 @@ std::atomic<long> allocations{0};
 
 [[gnu::noinline]] void* operator new(std::size_t size) {
   ++allocations;
-  if (void* block = std::malloc(size ? size : 1)) return block;
+  if (void* block = std::malloc(size > 0 ? size : 1)) return block;
   throw std::bad_alloc();
 }
 // Kept out of line: inlined into their callers, the pairs of operator new and
@@ -193,7 +193,7 @@ TEST(ConvertIndexMemoryTest,
 // bar line or section end of it.
 TEST(ConvertIndexMemoryTest, LinesAreToldByTheirFirstTwoBytes) {
   // Name and size in columns 1 to 22, the date, the description at 33.
-  const auto fileLine = [](std::string name, std::string description) {
+  const auto fileLine = [](std::string name, const std::string& description) {
     name.resize(18, ' ');
     return name + "1234 01-01-96 " + description;
   };
@@ -433,7 +433,7 @@ TEST(ConvertIndexMemoryTest, LongLinesFailOnlyWhereTheirTextIsTaken) {
     const std::string index = Crlf({"Path: " + path + "\\", "x", "y", "z"});
     EXPECT_EQ(FailureNumber([&] { run.Convert(index); }), failure);
     EXPECT_EQ(run.counters.linesRead, failure ? 1 : 4);
-    if (!failure) {
+    if (failure == 0) {
       EXPECT_TRUE(run.Output().ends_with("PATH[1]: F:" + path + "\r\n"));
     }
   }
@@ -481,7 +481,7 @@ TEST(ConvertIndexMemoryTest, MillionLineIndexCountsPast16Bits) {
   constexpr int kSections = 50000;
   const std::string entry = "#DESC: \r\nF\r\n";
   std::string index;
-  index.reserve(kSections * 70);
+  index.reserve(static_cast<std::size_t>(kSections) * 70);
   for (int s = 0; s < kSections; ++s) {
     index += "Path: \\S\\\r\nx\r\ny\r\nz\r\n";
     for (int f = 0; f < 15; ++f) index += "F\r\n";

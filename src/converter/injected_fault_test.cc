@@ -50,7 +50,7 @@ std::string Section(int section) {
     lines.push_back(FileLine("F" + s + "_" + f + ".ZIP", s + f + "00",
                              "file " + f + " of section " + s));
   }
-  lines.push_back("--");
+  lines.emplace_back("--");
   // The last description grows until the section fills its block.
   lines[lines.size() - 2] += std::string(kBlock - Crlf(lines).size(), 'x');
   return Crlf(lines);

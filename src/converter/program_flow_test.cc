@@ -24,7 +24,7 @@ namespace {
 // with a description that starts with a digit.
 const std::string kIndex = Crlf({
     "Hobbes OS/2 archive",
-    "PATH: \\OS2\\UTIL\\",
+    R"(PATH: \OS2\UTIL\)",
     "Name         Size     Date      Description",
     "------------ -------- --------  -----------",
     "",
@@ -66,8 +66,8 @@ std::vector<std::string> ReportRows(char drive) {
       "The newly created file '" + d + ".DIR', can now be used with Gilmore",
   };
   rows.insert(rows.end(), kReportAdvice.begin(), kReportAdvice.end());
-  rows.push_back("");
-  rows.push_back(kPause);
+  rows.emplace_back("");
+  rows.emplace_back(kPause);
   return rows;
 }
 
@@ -184,7 +184,7 @@ TEST(ProgramFlowTest, TerminationNoticedAtAFrameEndsTheConversion) {
 
 TEST(ProgramFlowTest, LongIndexPathWrapsAndTheCountStillGoesToRowNine) {
   const std::string path =
-      "F:\\LONGNAME\\LONGNAME\\LONGNAME\\LONGNAME\\LONGNAME\\LONGNAME\\00_INDEX.TXT";
+      R"(F:\LONGNAME\LONGNAME\LONGNAME\LONGNAME\LONGNAME\LONGNAME\00_INDEX.TXT)";
   ASSERT_GT(path.size(), 63u);
   Flow run;
   run.host.PutFile(path, Crlf({"PATH: \\A\\", "", "", "", FileLine("A.ZIP", "1", "a")}));
@@ -268,7 +268,7 @@ TEST(ProgramFlowTest, FullMediumDuringTheConversionKeepsTheBlocksWritten) {
       const std::string f = std::to_string(file);
       lines.push_back(FileLine("F" + s + "_" + f + ".ZIP", s + f, "file " + f + " of " + s));
     }
-    lines.push_back("--");
+    lines.emplace_back("--");
   }
   const std::string index = Crlf(lines);
 
@@ -491,7 +491,7 @@ TEST(ProgramFlowTest, BreakAtAnAnswerEndsTheRun) {
   };
   std::vector<std::string> outputOnQ(10, "");
   outputOnQ[0] = "g";
-  outputOnQ.push_back("Q:\\G.DIR");
+  outputOnQ.emplace_back("Q:\\G.DIR");
   const Case cases[] = {
       {"at question 1", 1, {}, 8, std::string(kQuestionOne) + " *Break*", "", kExitNormal},
       // The index is still open from the pass whose output failed.

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -116,7 +116,7 @@ ssize_t ScriptedRead(int, void* buffer, std::size_t size) {
   if (size != 64) source->wrongSize = true;
   sigset_t blocked;
   pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
-  if (!sigismember(&blocked, SIGTERM) || !sigismember(&blocked, SIGINT)) {
+  if (sigismember(&blocked, SIGTERM) == 0 || sigismember(&blocked, SIGINT) == 0) {
     source->signalsReachIt = true;
   }
   source->reader = std::this_thread::get_id();

@@ -206,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       breakScripted |= data[i] == 3;
     } else if (byte == 0xFD) {
       if (++i == size) break;
-      unsigned char glyph = static_cast<unsigned char>(1 + data[i] % 31);
+      const auto glyph = static_cast<unsigned char>(1 + data[i] % 31);
       keys.Press(GlyphKey(glyph == kMarker ? kMarker - 1 : glyph));
     } else if (byte >= 0xE0 && byte <= 0xF3) {
       auto code = static_cast<KeyCode>(static_cast<int>(KeyCode::kIns) + (byte - 0xE0));

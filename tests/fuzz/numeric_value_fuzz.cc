@@ -1,10 +1,10 @@
 // Fuzz target for NumericValue: any bytes as the text of a number. Only an
 // overflow or a type mismatch escapes, no value is NaN or infinite, and the
 // value depends only on the bytes up to the end of the number.
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,7 +24,7 @@ struct Outcome {
   // Bitwise for the value, so that a lost sign of a zero shows too.
   bool operator==(const Outcome& other) const {
     return failure == other.failure &&
-           std::memcmp(&value, &other.value, sizeof value) == 0;
+           std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(other.value);
   }
 };
 

@@ -1,9 +1,8 @@
 // The scratch folder of the tests.
 #include "kit/temp_folder.h"
 
-#include <stdlib.h>
-
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <system_error>

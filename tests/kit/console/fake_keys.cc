@@ -6,25 +6,25 @@
 namespace tolvan {
 
 FakeKeys& FakeKeys::Type(std::string_view bytes) {
-  for (char c : bytes) script_.push_back(CharKey(static_cast<unsigned char>(c)));
+  for (char c : bytes) script_.emplace_back(CharKey(static_cast<unsigned char>(c)));
   return *this;
 }
 
 FakeKeys& FakeKeys::TypeSlowly(std::string_view bytes) {
   for (char c : bytes) {
-    script_.push_back(CharKey(static_cast<unsigned char>(c)));
-    script_.push_back(std::nullopt);
+    script_.emplace_back(CharKey(static_cast<unsigned char>(c)));
+    script_.emplace_back(std::nullopt);
   }
   return *this;
 }
 
 FakeKeys& FakeKeys::Press(Key key) {
-  script_.push_back(key);
+  script_.emplace_back(key);
   return *this;
 }
 
 FakeKeys& FakeKeys::Pause() {
-  script_.push_back(std::nullopt);
+  script_.emplace_back(std::nullopt);
   return *this;
 }
 

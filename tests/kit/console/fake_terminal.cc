@@ -49,28 +49,28 @@ void FakeTerminal::SetCursor(int row, int column) {
 }
 
 void FakeTerminal::HideCursor() {
-  log.push_back("hide");
+  log.emplace_back("hide");
   cursorVisible = false;
 }
 
 void FakeTerminal::ShowCursor(CursorShape shape) {
-  log.push_back("show");
+  log.emplace_back("show");
   cursorVisible = true;
   cursorShape = shape;
 }
 
 void FakeTerminal::Beep() {
-  log.push_back("beep");
+  log.emplace_back("beep");
   ++beeps;
 }
 
 void FakeTerminal::Flush() {
-  log.push_back("flush");
+  log.emplace_back("flush");
   ++flushes;
 }
 
 void FakeTerminal::BeginRepaint() {
-  log.push_back("repaint");
+  log.emplace_back("repaint");
   Scribble('?');
 }
 

@@ -126,7 +126,7 @@ void FakeHost::LinkFile(std::string_view name, std::string_view target) {
 
 bool FakeHost::HasFile(std::string_view name) const {
   InMemoryOnly();
-  return files_.count(Target(name)) > 0;
+  return files_.contains(Target(name));
 }
 
 std::string FakeHost::FileBytes(std::string_view name) const {
@@ -176,7 +176,7 @@ void FakeHost::BeforeOpen(Call call, std::string_view name) {
 char FakeHost::CurrentDrive() const { return other_ ? other_->CurrentDrive() : currentDrive_; }
 
 bool FakeHost::DriveExists(char letter) const {
-  return other_ ? other_->DriveExists(letter) : drives_.count(letter) > 0;
+  return other_ ? other_->DriveExists(letter) : drives_.contains(letter);
 }
 
 std::optional<std::string> FakeHost::CurrentDirectory(char letter) const {
@@ -192,7 +192,7 @@ std::unique_ptr<HostFile> FakeHost::OpenForReading(std::string_view name) {
     inner = other_->OpenForReading(name);
   } else {
     const std::string key = Target(name);
-    if (!files_.count(key)) throw HostRefusal(Refusal::kNoFile);
+    if (!files_.contains(key)) throw HostRefusal(Refusal::kNoFile);
     inner = std::make_unique<MemoryFile>(*this, key);
   }
   return std::make_unique<File>(*this, false, std::move(inner));
