@@ -171,18 +171,27 @@ fuzz:
 # The suite built with gcc's coverage instrumentation in a folder of its
 # own, then the figures for the program's sources (src/ without its unit
 # tests; the test doubles live in tests/kit/): lines, and branches without
-# the edges that only an exception takes. gcov prints a negative count for
-# one call of src/console/answer_cleanup.cc ("call 3 returned -7"), a line
-# gcovr cannot parse and so would stop at.
+# the edges that only an exception takes.
+#
+# A run under a file-size limit (the tests named FileSizeLimit*) cannot
+# write its counts whole: the rewrite of a counts file larger than the
+# limit is cut short, and what the next process merges into it is nonsense
+# (negative counts, which gcovr cannot read). Those tests run on their own,
+# their counts written below a scratch folder that is then removed.
+COVERAGE_APART := FileSizeLimit
 coverage:
 	$(call install_packages,$(COVERAGE_PACKAGES))
 	$(call configure,$(COVERAGE_DIR),-DTOLVAN_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=--coverage -DCMAKE_EXE_LINKER_FLAGS=--coverage -DTOLVAN_WERROR=$(WERROR))
 	cmake --build $(COVERAGE_DIR) -j $(JOBS)
 	find $(COVERAGE_DIR) -name '*.gcda' -delete
-	cd $(COVERAGE_DIR) && ctest --no-tests=error -j $(JOBS)
+	cd $(COVERAGE_DIR) && ctest --no-tests=error -j $(JOBS) -E '$(COVERAGE_APART)'
+	cd $(COVERAGE_DIR) && scratch=$$(mktemp -d) && \
+	  GCOV_PREFIX=$$scratch ctest --no-tests=error -j $(JOBS) -R '$(COVERAGE_APART)'; \
+	  status=$$?; rm -rf "$$scratch"; exit $$status
 	gcovr --root . --object-directory $(COVERAGE_DIR) --filter 'src/' \
 	  --exclude '.*_test\.cc' \
-	  --exclude-throw-branches --exclude-unreachable-branches --gcov-ignore-parse-errors \
+	  --exclude-directories '.*/CMakeFiles/[0-9][^/]*' \
+	  --exclude-throw-branches --exclude-unreachable-branches \
 	  --print-summary \
 	  --txt $(COVERAGE_DIR)/coverage.txt
 

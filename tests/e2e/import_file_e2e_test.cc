@@ -131,7 +131,7 @@ TEST_F(ImportFileE2eTest, ImportFileIsWholeAtTheReport) {
 // The last block that does not fit fails when it is written before the
 // report, but the failure is shown at the closing, as if the block had been
 // written there: the report, then "Error 61" and the end sequence again.
-TEST_F(ImportFileE2eTest, LastBlockThatDoesNotFitIsShownAtTheClosing) {
+TEST_F(ImportFileE2eTest, FileSizeLimitFailsTheLastBlockAtTheClosing) {
   const std::string expected = FileBytes(kExpectedSample);
   ASSERT_GT(expected.size(), 5u * 512);
   // dash counts the limit in 512-byte blocks: five whole blocks fit.

@@ -214,9 +214,10 @@ bool PtySession::Start(const SessionOptions& options) {
   const char* path = std::getenv("PATH");
   setEnv(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
   if (const char* home = std::getenv("HOME")) setEnv(std::string("HOME=") + home);
-  // A thread sanitizer's report ends the program as it ends the test.
-  if (const char* tsan = std::getenv("TSAN_OPTIONS")) {
-    setEnv(std::string("TSAN_OPTIONS=") + tsan);
+  // A thread sanitizer's report ends the program as it ends the test, and
+  // a coverage build writes its counts where the test's go.
+  for (const char* name : {"TSAN_OPTIONS", "GCOV_PREFIX", "GCOV_PREFIX_STRIP"}) {
+    if (const char* value = std::getenv(name)) setEnv(std::string(name) + "=" + value);
   }
   setEnv("TERM=xterm-256color");
   setEnv("LC_ALL=C.UTF-8");
