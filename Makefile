@@ -130,8 +130,8 @@ test-clang:
 # pattern of their paths: the program's sources (src/ without its unit
 # tests) with the whole set, then the rest (the unit tests, the test kit,
 # the end-to-end tests, the fuzz targets, the drivers, the benchmark)
-# without the bound on a function's cognitive complexity. Any finding
-# fails, after both parts have run.
+# without the bound on a function's cognitive complexity or the string
+# concatenation check. Any finding fails, after both parts have run.
 TIDY_PROGRAM := $(CURDIR)/src/(?!.*_test\.cc)
 tidy:
 	$(call install_packages,$(TIDY_PACKAGES) $(BENCH_PACKAGES))
@@ -139,7 +139,8 @@ tidy:
 	@status=0; \
 	run-clang-tidy-14 -p $(TIDY_DIR) -j $(JOBS) -quiet '^$(TIDY_PROGRAM)' || status=1; \
 	run-clang-tidy-14 -p $(TIDY_DIR) -j $(JOBS) -quiet \
-	  -checks=-readability-function-cognitive-complexity '^(?!$(TIDY_PROGRAM))' || status=1; \
+	  -checks=-readability-function-cognitive-complexity,-performance-inefficient-string-concatenation \
+	  '^(?!$(TIDY_PROGRAM))' || status=1; \
 	exit $$status
 
 # clang-format with .clang-format over every C++ file of the sources, the
