@@ -29,14 +29,15 @@ namespace {
 constexpr int kNeededRows = kScrollRows;
 constexpr std::size_t kBufferLimit = 1 << 16;
 
+// ESC is written \033 where a hex digit follows it, which \x1b would take in.
 constexpr std::string_view kApplicationKeypad = "\x1b=";
 constexpr std::string_view kNormalKeypad = "\x1b>";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kIndex = "\x1b" "D";
+constexpr std::string_view kIndex = "\033D";
 constexpr std::string_view kResetScrollRegion = "\x1b[r";
-constexpr std::string_view kSaveCursor = "\x1b" "7";
-constexpr std::string_view kRestoreCursor = "\x1b" "8";
+constexpr std::string_view kSaveCursor = "\0337";
+constexpr std::string_view kRestoreCursor = "\0338";
 constexpr std::string_view kResetColours = "\x1b[0m";
 constexpr std::string_view kBlankWindow = "\x1b[2J";
 constexpr std::string_view kBlankToRowEnd = "\x1b[K";

@@ -56,7 +56,7 @@ TEST_F(AnsiTerminalTest, OutputBytes) {
        {}},
       {"a scroll keeps row 25 and blanks row 24", 25,
        [](AnsiTerminal& t) { t.ScrollUp(1, 24, 1, Cell{' ', 0, 3}); },
-       {"\x1b[1;24r\x1b[24;1H\x1b" "D\x1b[r",
+       {"\x1b[1;24r\x1b[24;1H\033D\x1b[r",
         "\x1b[24;1H\x1b[0;30;46m" + std::string(80, ' ')},
        {"\x1b[25;"}},
       {"row 25 is not drawn on 24 rows", 24,
