@@ -66,7 +66,7 @@ constexpr std::size_t RunLength(std::uint8_t n) {
 static_assert(RunLength(0x01) == 1 && RunLength(0x74) == 512);
 static_assert(RunLength(0xD4) == kBlankRunKept && RunLength(0xF4) == kLineKept);
 static_assert(RunLength(0xFF) >= kFileLimit);
-static_assert(kSizedReads * 256 >= kFileLimit);
+static_assert(std::size_t{kSizedReads} * 256 >= kFileLimit);
 
 // The model and the host below carry no coverage counters: how they went
 // is no news about the reader, and a counter on each of their comparisons
