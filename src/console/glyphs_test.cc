@@ -15,7 +15,7 @@ TEST(AnsiGlyphTest, FallbackCharacterSets) {
   const Row rows[] = {
       {'A', "A", "A"},     {0, " ", " "},         {177, "#", "\xB1"}, {186, "|", "\xBA"},
       {205, "=", "\xCD"},  {201, "+", "\xC9"},    {0x84, "a", "\x84"}, {16, ">", ">"},
-      {1, "?", "?"},       {127, "?", "?"},
+      {1, "?", "?"},       {127, "?", "?"},       {128, "C", "\x80"}, {165, "N", "\xA5"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(static_cast<int>(row.byte));

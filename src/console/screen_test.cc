@@ -341,6 +341,7 @@ TEST_F(ScreenTest, ControlBytes) {
       {"right from 80", 5, 80, "\x1C", 6, 1},
       {"left", 5, 40, "\x1D", 5, 39},
       {"left from 1", 5, 1, "\x1D", 4, 80},
+      {"left from the top left stays", 1, 1, "\x1D", 1, 1},
       {"up", 5, 40, "\x1E", 4, 40},
       {"up from 1 stays", 1, 40, "\x1E", 1, 40},
       {"down", 5, 40, "\x1F", 6, 40},
