@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -105,7 +105,8 @@ TEST_F(PosixHostTest, FifoOutputWhoseReaderWentFailsTheWrite) {
   PosixHost host = Host();
   Channels channels(host);
   // SIGPIPE ignored, as the program has it.
-  struct sigaction ignore {}, saved {};
+  struct sigaction ignore {};
+  struct sigaction saved {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &saved);
   const int gone = ::open((root_ / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
@@ -175,7 +176,7 @@ TEST_F(PosixHostTest, LongFileReadsWholeWhateverTheReadSizes) {
   std::unique_ptr<HostFile> file = host.OpenForReading("C:\\LONG.TXT");
   char block[512];
   for (int read = 0; read < 100; ++read) ASSERT_EQ(file->Read(block, 512), 512u);
-  EXPECT_EQ(std::string(block, 512), bytes.substr(99 * 512, 512));
+  EXPECT_EQ(std::string(block, 512), bytes.substr(std::size_t{99} * 512, 512));
   file->Close();
 }
 
@@ -197,7 +198,7 @@ TEST_F(PosixHostTest, ReadsAheadOnlyBesideAnotherProcessor) {
   CPU_ZERO(&one);
   CPU_SET(first, &one);
   // Longer than the blocks read ahead can hold: the thread waits for room.
-  Put("LONG.TXT", std::string(1000 * 512, 'x'));
+  Put("LONG.TXT", std::string(std::size_t{1000} * 512, 'x'));
   PosixHost host = Host();
   for (const bool several : {false, true}) {
     SCOPED_TRACE(several ? "several processors" : "one processor");
@@ -238,7 +239,7 @@ TEST_F(PosixHostTest, NamesAreLookedUpIgnoringCase) {
   Put("ABC.TXT", "upper\r\n");
   PosixHost host = Host();
   Channels channels(host);
-  channels.OpenInput(2, "c:\\sub\\DEEP\\index.txt");
+  channels.OpenInput(2, R"(c:\sub\DEEP\index.txt)");
   EXPECT_EQ(ReadText(channels, 2), "deep");
   channels.OpenInput(4, "abc.txt");  // the exact normalised name first
   EXPECT_EQ(ReadText(channels, 4), "upper");

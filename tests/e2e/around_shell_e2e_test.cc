@@ -2,8 +2,7 @@
 // keys while the answers are piped, the shell's prompt on its own row after
 // every way out but the normal end, a window that shrinks below 80x24, and
 // the end of piped answers arriving with a signal.
-#include <signal.h>
-
+#include <csignal>
 #include <optional>
 #include <string>
 

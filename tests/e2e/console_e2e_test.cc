@@ -1,7 +1,6 @@
 // End-to-end tests of the console: the driver's scenarios in a pseudo-terminal.
-#include <signal.h>
-#include <string.h>
-
+#include <csignal>
+#include <cstring>
 #include <string>
 #include <utility>
 

@@ -2,12 +2,12 @@
 #include "e2e_fixture.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <utility>
 
@@ -33,7 +33,7 @@ std::string Prompt(int question, char drive) {
     case 5: return "Enter starting column number of file size? [14]? ";
     case 6: return "Enter ending column number for file size? [22]? ";
     case 7: return "Enter starting column number for description? [33]? ";
-    case 8: return "Enter INIT path? [D:\\MAGNUM\\PGM_DIR\\MBBSINIT.1]? ";
+    case 8: return R"(Enter INIT path? [D:\MAGNUM\PGM_DIR\MBBSINIT.1]? )";
     case 9: return "Enter filebase? [2]? ";
     case 10: return "Enter starting filebase area letter? [A]? ";
     case 11: return "Output file? [" + letter + ".DIR]? ";
@@ -74,11 +74,13 @@ Detached RunDetached(const std::string& folder, const DetachedOptions& options) 
                                           "LC_ALL=" + options.locale};
   environment.insert(environment.end(), options.env.begin(), options.env.end());
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::vector<std::string> args = {kProgram};
   args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   using Out = DetachedOptions::Out;
@@ -205,7 +207,7 @@ void E2eTest::AcceptDefaults(int first, int last) {
 void E2eTest::TypeAnswers(const std::vector<std::string>& answers) {
   ASSERT_NO_FATAL_FAILURE(PassTitle());
   for (int question = 1; question <= kQuestions; ++question) {
-    const std::size_t at = static_cast<std::size_t>(question - 1);
+    const auto at = static_cast<std::size_t>(question - 1);
     ASSERT_NO_FATAL_FAILURE(Answer(question, at < answers.size() ? answers[at] : ""));
   }
 }

@@ -4,12 +4,12 @@
 // end, which take next to no processor time.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -144,7 +144,7 @@ TEST_F(ImportFileE2eTest, FileSizeLimitFailsTheLastBlockAtTheClosing) {
   EXPECT_EQ(session_->RowText(9), "Error 61") << session_->ScreenText();
   session_->Send("\r");
   ExpectCleanEnd(ExitResult::Exited(61));
-  EXPECT_EQ(FileBytes(Output()), expected.substr(0, 5 * 512));
+  EXPECT_EQ(FileBytes(Output()), expected.substr(0, std::size_t{5} * 512));
 }
 
 // An import file that is the same file or FIFO as the program's standard

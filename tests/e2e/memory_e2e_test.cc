@@ -2,13 +2,13 @@
 // one, termination in the middle of an endless read and part-way through a
 // long index, and a file-size limit.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>

@@ -1,11 +1,9 @@
 // The pseudo-terminal session: the child on a pty, its output in the emulator.
 #include "pty_session.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
@@ -14,7 +12,9 @@
 #include <utmp.h>
 #include <vterm.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -223,10 +223,12 @@ bool PtySession::Start(const SessionOptions& options) {
   setEnv("LC_ALL=C.UTF-8");
   for (const auto& entry : options.env) setEnv(entry);
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::vector<std::string> args = options.argv;
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
@@ -319,7 +321,7 @@ void PtySession::FlushInput() {
     }
     // The child may be waiting for its own output to be read first.
     pollfd fd{master_, POLLIN | POLLOUT, 0};
-    if (poll(&fd, 1, 50) > 0 && (fd.revents & POLLIN)) ReadOnce(0);
+    if (poll(&fd, 1, 50) > 0 && (fd.revents & POLLIN) != 0) ReadOnce(0);
   }
   pendingInput_.clear();
   flushing_ = false;
@@ -341,9 +343,9 @@ bool PtySession::ReadOnce(int ms) {
   pollfd fds[2] = {{master_, POLLIN, 0}, {child_.fd(), POLLIN, 0}};
   const nfds_t count = child_.valid() && !exit_ ? 2 : 1;
   int ready = poll(fds, count, ms);
-  if (count == 2 && ready > 0 && (fds[1].revents & POLLIN)) ReapIfDone();
+  if (count == 2 && ready > 0 && (fds[1].revents & POLLIN) != 0) ReapIfDone();
   pollfd& fd = fds[0];
-  if (ready <= 0 || !(fd.revents & POLLIN)) return false;
+  if (ready <= 0 || (fd.revents & POLLIN) == 0) return false;
   bool any = false;
   char buffer[4096];
   for (;;) {
@@ -584,43 +586,45 @@ char WatchedProcess::State() const {
   const std::vector<std::string> fields = StatFields();
   if (fields.empty() || fields[0].empty()) return 0;
   const char state = fields[0][0];
-  return state == 'Z' || state == 'X' ? 0 : state;
+  return state == 'Z' || state == 'X' ? '\0' : state;
 }
 
-bool WatchedProcess::BlockedCall(long* number, std::vector<unsigned long long>* args) const {
+std::optional<WatchedProcess::Call> WatchedProcess::BlockedCall() const {
   // The call it is blocked in and its arguments: "7 0x... 0x2 0xffffffff ...",
   // or "running".
-  std::istringstream call(ProcFile("syscall"));
-  if (!(call >> *number)) return false;
-  for (std::string arg; args->size() < 3 && call >> arg;) {
-    args->push_back(std::stoull(arg, nullptr, 16));
+  std::istringstream line(ProcFile("syscall"));
+  Call call;
+  if (!(line >> call.number)) return std::nullopt;
+  for (unsigned long long& value : call.args) {
+    std::string arg;
+    if (!(line >> arg)) return std::nullopt;
+    value = std::stoull(arg, nullptr, 16);
   }
-  return args->size() == 3 && State() == 'S';
+  if (State() != 'S') return std::nullopt;
+  return call;
 }
 
 bool WatchedProcess::WaitsInAPoll() const {
-  long number = -1;
-  std::vector<unsigned long long> args;
-  if (!BlockedCall(&number, &args)) return false;
+  const std::optional<Call> call = BlockedCall();
+  if (!call) return false;
 #if defined(__x86_64__)
-  return number == 7 || number == 271;  // poll, ppoll
+  return call->number == 7 || call->number == 271;  // poll, ppoll
 #elif defined(__aarch64__)
-  return number == 73;  // ppoll
+  return call->number == 73;  // ppoll
 #else
   return false;
 #endif
 }
 
 bool WatchedProcess::WaitsWithoutTimeLimit() const {
-  long number = -1;
-  std::vector<unsigned long long> args;
-  if (!BlockedCall(&number, &args)) return false;
+  const std::optional<Call> call = BlockedCall();
+  if (!call) return false;
 #if defined(__x86_64__)
   // poll(fds, count, timeout) with a timeout of -1; ppoll with no timespec.
-  if (number == 7) return static_cast<int>(args[2]) < 0;
-  if (number == 271) return args[2] == 0;
+  if (call->number == 7) return static_cast<int>(call->args[2]) < 0;
+  if (call->number == 271) return call->args[2] == 0;
 #elif defined(__aarch64__)
-  if (number == 73) return args[2] == 0;
+  if (call->number == 73) return call->args[2] == 0;
 #endif
   return false;
 }
@@ -647,7 +651,7 @@ void PtySession::Kill(int signal) {
   if (Running()) kill(pid_, signal);
 }
 
-void PtySession::KillForeground(int signal) {
+void PtySession::KillForeground(int signal) const {
   pid_t group = tcgetpgrp(master_);
   if (group > 0) kill(-group, signal);
 }

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -109,9 +110,13 @@ class WatchedProcess {
   std::string ProcFile(const char* name) const;
 
  private:
-  // The number of the system call it is blocked in and its first three
-  // arguments; false when it runs, is stopped or has ended.
-  bool BlockedCall(long* number, std::vector<unsigned long long>* args) const;
+  // A system call: its number and its first three arguments.
+  struct Call {
+    long number = -1;
+    std::array<unsigned long long, 3> args{};
+  };
+  // The call it is blocked in; none when it runs, is stopped or has ended.
+  std::optional<Call> BlockedCall() const;
 
   pid_t pid_ = -1;
   int fd_ = -1;
@@ -156,7 +161,7 @@ class PtySession {
   /// Waits until the predicate holds or the time is up without reading the
   /// child's output, as a terminal that is slow to answer would: the
   /// emulator's replies wait too.
-  bool WaitUnread(const std::function<bool()>& predicate, int timeoutMs = kTimeoutMs);
+  static bool WaitUnread(const std::function<bool()>& predicate, int timeoutMs = kTimeoutMs);
   /// Reads output until none has come for `quietMs` (or `timeoutMs` passed).
   void WaitForQuiet(int quietMs = 150, int timeoutMs = kTimeoutMs);
 
@@ -190,7 +195,7 @@ class PtySession {
   void Kill(int signal);
   /// Sends a signal to the terminal's foreground process group, as the
   /// terminal's own keys would (the child or, under a shell, its job).
-  void KillForeground(int signal);
+  void KillForeground(int signal) const;
   /// What the emulated terminal sends for keypad Enter in the keypad mode
   /// it is in now (SS3 M in application mode, CR otherwise); nothing sent.
   std::string KeypadEnterBytes();

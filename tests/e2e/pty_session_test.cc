@@ -1,9 +1,9 @@
 // Tests of the pseudo-terminal harness itself, run against the shell.
 #include "pty_session.h"
 
-#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <utility>
 #include <vector>

@@ -3,13 +3,13 @@
 // reading, no terminal at all, and the order of the way out.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -292,9 +292,7 @@ TEST_F(ShellE2eTest, CtrlZStopsAWriteThatWaitsForItsReader) {
       const ssize_t n = read(reader, buffer, sizeof buffer);
       if (n > 0) {
         received.append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0) {
-        break;
-      } else if (errno == EAGAIN) {
+      } else if (n < 0 && errno == EAGAIN) {
         pollfd ready{reader, POLLIN, 0};
         poll(&ready, 1, 100);
       } else {
@@ -374,7 +372,7 @@ TEST_F(ShellE2eTest, KillOfAStoppedRunLeavesTheShellsTerminalAlone) {
                  WatchedProcess(session_->ForegroundGroup()).WaitsWithoutTimeLimit();
         },
         background);
-    for (const char* sequence : {"\x1b" "7", "\x1b[r", "\x1b[?25h", "\x1b>", "\x1b[0m"}) {
+    for (const char* sequence : {"\0337", "\x1b[r", "\x1b[?25h", "\x1b>", "\x1b[0m"}) {
       EXPECT_EQ(run.find(sequence), std::string::npos) << testing::PrintToString(run);
     }
     EXPECT_EQ(cursorMoves(run), cursorMoves(sleeping))
@@ -390,7 +388,7 @@ TEST_F(ShellE2eTest, StopDuringTheStartUpQueriesWaitsForTheReplies) {
   RunInShell("stty -a > before", "m1");
   session_->Send(std::string(kProgram) + "\r");
   // The queries are sent, and the terminal has not read them yet.
-  ASSERT_TRUE(session_->WaitUnread([&] {
+  ASSERT_TRUE(PtySession::WaitUnread([&] {
     const WatchedProcess program(session_->ForegroundGroup());
     return program.ProcFile("comm") == "tolvan\n" && program.WaitsInAPoll() &&
            !program.WaitsWithoutTimeLimit();

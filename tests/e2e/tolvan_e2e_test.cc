@@ -1,11 +1,11 @@
 // End-to-end tests of the tolvan program: its screens in a pseudo-terminal,
 // the import file it writes, and how each run ends.
 #include <fcntl.h>
-#include <signal.h>
-#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>

@@ -1,10 +1,10 @@
 // End-to-end tests of the transcript: the run written as lines of text where
 // no full screen can be drawn (no terminal at all, a terminal whose TERM is
 // dumb) and where standard output is redirected beside a capable terminal.
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -179,9 +179,9 @@ TEST_F(TranscriptE2eTest, PromptsOfAnswersFromAFileStandOnRowsOfTheirOwn) {
     expected.push_back(PromptShown(question));
   }
   expected.back() += " C:\\NODIR\\OUT.DIR";
-  expected.push_back("tolvan: Error 76: Path not found (C:\\NODIR\\OUT.DIR)");
-  expected.push_back(kPause);
-  expected.push_back("shell>");
+  expected.emplace_back("tolvan: Error 76: Path not found (C:\\NODIR\\OUT.DIR)");
+  expected.emplace_back(kPause);
+  expected.emplace_back("shell>");
   expected.resize(25);
   EXPECT_EQ(Rows(25), expected) << session_->ScreenText();
   EXPECT_EQ(session_->Cursor().column, 7);
@@ -215,7 +215,7 @@ TEST_F(TranscriptE2eTest, InterruptSentOrWithPipedAnswersStaysATermination) {
   for (bool piped : {false, true}) {
     SCOPED_TRACE(piped ? "Ctrl-C with piped answers" : "kill -INT");
     SessionOptions options = Options();
-    options.env.push_back("TERM=dumb");
+    options.env.emplace_back("TERM=dumb");
     if (piped) {
       options.pipedInput = "\n";
       options.keepInputOpen = true;
