@@ -38,8 +38,7 @@ constexpr std::size_t kIndexBytes = 40u << 20;
 class GeneratedIndex {
  public:
   GeneratedIndex() {
-    std::string pattern =
-        (fs::temp_directory_path() / "tolvan_bench.XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "tolvan_bench.XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
       std::perror("mkdtemp");
       std::exit(1);
@@ -66,12 +65,10 @@ class GeneratedIndex {
 
   static std::string Words(std::mt19937& random, std::size_t count) {
     static const char* const kWords[] = {
-        "OS/2",    "Warp",           "utility", "for",
-        "the",     "Presentation",   "Manager", "32-bit",
-        "version", "with",           "source",  "freeware",
-        "K\x84se", "Gr\x94\xE1\x65", "f\x81r",  "HPFS",
-        "REXX",    "driver",         "update",  "(c)",
-        "1996",    "archive",        "viewer",  "editor"};
+        "OS/2",    "Warp",    "utility", "for",    "the",      "Presentation", "Manager",
+        "32-bit",  "version", "with",    "source", "freeware", "K\x84se",      "Gr\x94\xE1\x65",
+        "f\x81r",  "HPFS",    "REXX",    "driver", "update",   "(c)",          "1996",
+        "archive", "viewer",  "editor"};
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) text += ' ';
@@ -90,21 +87,19 @@ class GeneratedIndex {
     char buffer[128];
     while (static_cast<std::size_t>(bytes_) < kIndexBytes) {
       ++sections_;
-      const std::string path = "\\OS2\\AREA" + std::to_string(sections_ % 97) +
-                               "\\SUB" + std::to_string(sections_);
+      const std::string path =
+          "\\OS2\\AREA" + std::to_string(sections_ % 97) + "\\SUB" + std::to_string(sections_);
       Line(index, "Path: " + path + "\\");
       expected << "PATH[" << sections_ << "]: F:" << path << "\r\n";
       Line(index, "");
       Line(index, "Filename          Size Date     Description");
-      Line(index,
-           "============ ========= ======== ==============================");
+      Line(index, "============ ========= ======== ==============================");
       const int files = 20 + static_cast<int>(random() % 60);
       for (int f = 0; f < files; ++f) {
-        std::snprintf(buffer, sizeof buffer, "F%05d%02d.ZIP %9u %02u-%02u-96 ",
-                      static_cast<int>(sections_ % 100000), f,
-                      static_cast<unsigned>(random() % 9999999),
-                      static_cast<unsigned>(1 + random() % 12),
-                      static_cast<unsigned>(1 + random() % 28));
+        std::snprintf(
+            buffer, sizeof buffer, "F%05d%02d.ZIP %9u %02u-%02u-96 ",
+            static_cast<int>(sections_ % 100000), f, static_cast<unsigned>(random() % 9999999),
+            static_cast<unsigned>(1 + random() % 12), static_cast<unsigned>(1 + random() % 28));
         const std::string head = buffer;  // 32 bytes: name, size, date
         const std::string description = Words(random, 1 + random() % 9);
         Line(index, head + description);
@@ -184,15 +179,14 @@ void BM_ConvertInMemory(benchmark::State& state) {
   if (host.FileBytes("C:\\OUT.DIR") != FileBytes(Index().expected())) {
     state.SkipWithError("conversion output differs from the expected output");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          Index().bytes());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Index().bytes());
 }
 BENCHMARK(BM_ConvertInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void CopyOnce() {
   const int in = ::open(Index().index().c_str(), O_RDONLY);
-  const int out = ::open((Index().folder() / "COPY.DIR").c_str(),
-                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int out =
+      ::open((Index().folder() / "COPY.DIR").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   char block[Channels::kBlockSize];
   ssize_t n;
   while ((n = ::read(in, block, sizeof block)) > 0) {
@@ -210,10 +204,8 @@ template <typename Work>
 double TimeIterations(benchmark::State& state, Work work) {
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) work();
-  const std::chrono::duration<double> spent =
-      std::chrono::steady_clock::now() - start;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          Index().bytes());
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Index().bytes());
   return spent.count() / static_cast<double>(state.iterations());
 }
 
@@ -222,8 +214,7 @@ void BM_ConvertIndex(benchmark::State& state) {
   try {
     const Counters counters = ConvertOnce();
     const GeneratedIndex& index = Index();
-    if (counters.linesRead != index.lines() ||
-        counters.fileEntries != index.fileLines() ||
+    if (counters.linesRead != index.lines() || counters.fileEntries != index.fileLines() ||
         counters.pathCount != index.sections() + 1 ||
         FileBytes(index.folder() / "OUT.DIR") != FileBytes(index.expected())) {
       state.SkipWithError("conversion output differs from the expected output");
@@ -233,8 +224,7 @@ void BM_ConvertIndex(benchmark::State& state) {
     state.SkipWithError(failure.what());
     return;
   }
-  conversionSeconds =
-      TimeIterations(state, [] { benchmark::DoNotOptimize(ConvertOnce()); });
+  conversionSeconds = TimeIterations(state, [] { benchmark::DoNotOptimize(ConvertOnce()); });
   state.counters["lines"] = static_cast<double>(Index().lines());
 }
 BENCHMARK(BM_ConvertIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -259,9 +249,7 @@ double AlternatingRatio(int rounds) {
   const auto seconds = [](auto work) {
     const auto start = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                         start)
-        .count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   std::vector<double> conversion;
   std::vector<double> copy;
@@ -285,14 +273,12 @@ double AlternatingRatio(int rounds) {
 int main(int argc, char** argv) {
   constexpr std::string_view kWriteIndex = "--write-index=";
   if (argc == 2 && std::string_view(argv[1]).starts_with(kWriteIndex)) {
-    const std::filesystem::path folder =
-        std::string_view(argv[1]).substr(kWriteIndex.size());
+    const std::filesystem::path folder = std::string_view(argv[1]).substr(kWriteIndex.size());
     std::error_code error;
-    for (const auto& [from, to] :
-         {std::pair{tolvan::Index().index(), folder / "00_INDEX.TXT"},
-          std::pair{tolvan::Index().expected(), folder / "EXPECT.DIR"}}) {
-      std::filesystem::copy_file(
-          from, to, std::filesystem::copy_options::overwrite_existing, error);
+    for (const auto& [from, to] : {std::pair{tolvan::Index().index(), folder / "00_INDEX.TXT"},
+                                   std::pair{tolvan::Index().expected(), folder / "EXPECT.DIR"}}) {
+      std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing,
+                                 error);
       if (error) {
         std::fprintf(stderr, "%s: %s\n", to.c_str(), error.message().c_str());
         return 1;
@@ -307,8 +293,7 @@ int main(int argc, char** argv) {
     std::printf(
         "Conversion takes %.2f times the plain copy's time; %.2f taken "
         "alternately over 9 rounds (goal: 1.3 at most).\n",
-        tolvan::conversionSeconds / tolvan::copySeconds,
-        tolvan::AlternatingRatio(9));
+        tolvan::conversionSeconds / tolvan::copySeconds, tolvan::AlternatingRatio(9));
   }
   benchmark::Shutdown();
   return 0;

@@ -50,12 +50,12 @@ const char kUsage[] =
     "\n"
     "Full documentation: man tolvan\n";
 
-const char kVersion[] =
-    "tolvan " TOLVAN_VERSION "\n"
-    "Copyright (C) 2026 the tolvan developers\n"
-    "License MIT: <https://spdx.org/licenses/MIT.html>\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+const char kVersion[] = "tolvan " TOLVAN_VERSION
+                        "\n"
+                        "Copyright (C) 2026 the tolvan developers\n"
+                        "License MIT: <https://spdx.org/licenses/MIT.html>\n"
+                        "This is free software: you are free to change and redistribute it.\n"
+                        "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // The name the messages give the program, whatever path started it.
 constexpr char kProgramName[] = "tolvan";
@@ -108,12 +108,9 @@ std::optional<int> HandleCommandLine(int argc, char* argv[]) {
           return Misused();
         }
         return std::nullopt;
-      case 'h':
-        return Print(kUsage);
-      case 'V':
-        return Print(kVersion);
-      default:
-        return Misused();
+      case 'h': return Print(kUsage);
+      case 'V': return Print(kVersion);
+      default: return Misused();
     }
   }
 }

@@ -9,13 +9,13 @@ namespace tolvan {
 /// not found." or "Device unavailable." with 53 or 68. A termination signal
 /// ends the process by that signal.
 enum ExitStatus : int {
-  kExitNormal = 0,        // normal end, or a break with no failure shown
-  kExitTerminalSmall = 1, // the terminal is smaller than 80x24
-  kExitOrphanedJob = 1,   // started where no shell can give it the terminal
+  kExitNormal = 0,          // normal end, or a break with no failure shown
+  kExitTerminalSmall = 1,   // the terminal is smaller than 80x24
+  kExitOrphanedJob = 1,     // started where no shell can give it the terminal
   kExitTranscriptLost = 1,  // would have been 0, but the transcript could not be written
-  kExitUsage = 2,         // a command-line argument the program does not take
-  kExitSignalBase = 128,  // what a shell shows for a signal: 128 + its number
-  kExitUnhandled = 255,   // an unhandled failure (all bits of an 8-bit status)
+  kExitUsage = 2,           // a command-line argument the program does not take
+  kExitSignalBase = 128,    // what a shell shows for a signal: 128 + its number
+  kExitUnhandled = 255,     // an unhandled failure (all bits of an 8-bit status)
 };
 
 }  // namespace tolvan

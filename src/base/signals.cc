@@ -92,14 +92,12 @@ void Handle(int signal, void (*handler)(int)) {
 
 bool IgnoredAtStart(int signal) {
   struct sigaction current {};
-  return sigaction(signal, nullptr, &current) == 0 &&
-         current.sa_handler == SIG_IGN;
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 std::vector<int> TerminationSignals() {
-  std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,
-                              SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
-                              SIGPROF, SIGXCPU,   SIGPOLL, SIGPWR};
+  std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR};
 #ifdef SIGSTKFLT
   signals.push_back(SIGSTKFLT);
 #endif

@@ -23,7 +23,7 @@ inline constexpr char kWindowTooSmall[] = "tolvan needs a window of at least 80x
 struct AnsiOptions {
   int terminalFd = -1;  // where control sequences and glyphs go
   GlyphMode glyphs = GlyphMode::kUtf8;
-  int rows = 25;        // the window's size
+  int rows = 25;  // the window's size
   int columns = 80;
   int startRow = 1;
   int startColumn = 1;
@@ -94,7 +94,7 @@ class AnsiTerminal : public Terminal {
   int shownColumns_ = 80;  // columns likewise, 1..80
   bool small_ = false;     // the window is smaller than 80x24
   bool repaintWanted_ = false;
-  int finalRow_ = 0;       // 0: the cursor stays where it is at Close
+  int finalRow_ = 0;  // 0: the cursor stays where it is at Close
   int finalColumn_ = 1;
   int shownForeground_ = -1;
   int shownBackground_ = -1;

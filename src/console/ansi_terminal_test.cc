@@ -50,23 +50,28 @@ TEST_F(AnsiTerminalTest, OutputBytes) {
     std::vector<std::string> notSent;
   };
   const Case cases[] = {
-      {"a run is positioned, coloured and encoded", 25,
+      {"a run is positioned, coloured and encoded",
+       25,
        [](AnsiTerminal& t) { t.WriteRun(3, 5, "a\xB1\xC9", 14, 1); },
        {"\x1b[?25l", "\x1b[3;5H\x1b[0;93;44ma\xE2\x96\x92\xE2\x95\x94"},
        {}},
-      {"a scroll keeps row 25 and blanks row 24", 25,
-       [](AnsiTerminal& t) { t.ScrollUp(1, 24, 1, Cell{' ', 0, 3}); },
-       {"\x1b[1;24r\x1b[24;1H\033D\x1b[r",
-        "\x1b[24;1H\x1b[0;30;46m" + std::string(80, ' ')},
+      {"a scroll keeps row 25 and blanks row 24",
+       25,
+       [](AnsiTerminal& t) {
+         t.ScrollUp(1, 24, 1, Cell{' ', 0, 3});
+       },
+       {"\x1b[1;24r\x1b[24;1H\033D\x1b[r", "\x1b[24;1H\x1b[0;30;46m" + std::string(80, ' ')},
        {"\x1b[25;"}},
-      {"row 25 is not drawn on 24 rows", 24,
+      {"row 25 is not drawn on 24 rows",
+       24,
        [](AnsiTerminal& t) {
          t.WriteRun(25, 1, "status", 7, 0);
          t.FillCells(25, 1, 80, Cell{});
        },
        {},
        {"status"}},
-      {"cursor shapes, and column 81 shown at 80", 25,
+      {"cursor shapes, and column 81 shown at 80",
+       25,
        [](AnsiTerminal& t) {
          t.SetCursor(7, 81);
          t.ShowCursor(CursorShape::kUnderline);
@@ -74,7 +79,8 @@ TEST_F(AnsiTerminalTest, OutputBytes) {
        },
        {"\x1b[4 q\x1b[7;80H\x1b[?25h\x1b[2 q\x1b[7;80H"},
        {}},
-      {"the too-small notice puts the cursor back in its place", 20,
+      {"the too-small notice puts the cursor back in its place",
+       20,
        [](AnsiTerminal& t) {
          t.SetCursor(7, 10);
          t.ShowCursor(CursorShape::kBlock);
@@ -107,11 +113,11 @@ TEST_F(AnsiTerminalTest, OutputBytes) {
 TEST(AnsiColourTest, Sequences) {
   EXPECT_EQ(ColourSequence(7, 0), "\x1b[0;37;40m");
   EXPECT_EQ(ColourSequence(15, 8), "\x1b[0;97;40m");
-  EXPECT_EQ(ColourSequence(8, 0), "\x1b[0;90;40m");   // dark grey
+  EXPECT_EQ(ColourSequence(8, 0), "\x1b[0;90;40m");     // dark grey
   EXPECT_EQ(ColourSequence(19, 9), "\x1b[0;5;36;44m");  // blinking cyan on blue
   EXPECT_EQ(ColourSequence(0, 3), "\x1b[0;30;46m");
-  EXPECT_EQ(ColourSequence(14, 4), "\x1b[0;93;41m");   // yellow on red
-  EXPECT_EQ(ColourSequence(1, 6), "\x1b[0;34;43m");    // blue on brown
+  EXPECT_EQ(ColourSequence(14, 4), "\x1b[0;93;41m");  // yellow on red
+  EXPECT_EQ(ColourSequence(1, 6), "\x1b[0;34;43m");   // blue on brown
 }
 
 }  // namespace

@@ -20,8 +20,7 @@ constexpr unsigned char kCtrlC = 3;
 constexpr unsigned char kEndOfFileMark = 26;
 
 bool IsWordCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-         (c >= '0' && c <= '9');
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
 /// Bytes that the screen acts on when they are written (the bell, Tab, the
@@ -29,12 +28,17 @@ bool IsWordCharacter(char c) {
 /// glyphs: a line holding one could not be shown as typed.
 bool IsWrittenAsControl(int byte) {
   switch (byte) {
-    case kBell: case kTab: case kLineFeed: case kHomeCursor:
-    case kClearScreen: case kCarriageReturn:
-    case kCursorRight: case kCursorLeft: case kCursorUp: case kCursorDown:
-      return true;
-    default:
-      return false;
+    case kBell:
+    case kTab:
+    case kLineFeed:
+    case kHomeCursor:
+    case kClearScreen:
+    case kCarriageReturn:
+    case kCursorRight:
+    case kCursorLeft:
+    case kCursorUp:
+    case kCursorDown: return true;
+    default: return false;
   }
 }
 
@@ -49,21 +53,24 @@ bool IsTypedKey(const Key& key) {
   }
   if (key.code != KeyCode::kCharacter) return false;
   switch (key.value) {
-    case 1: case 4: case 15: case 16: case 17: case 19:
-    case 22: case 23: case 24: case 25:
-      return true;
-    default:
-      return key.value >= 32;
+    case 1:
+    case 4:
+    case 15:
+    case 16:
+    case 17:
+    case 19:
+    case 22:
+    case 23:
+    case 24:
+    case 25: return true;
+    default: return key.value >= 32;
   }
 }
 
-bool IsEnterKey(const Key& key) {
-  return key.code == KeyCode::kCharacter && key.value == kEnter;
-}
+bool IsEnterKey(const Key& key) { return key.code == KeyCode::kCharacter && key.value == kEnter; }
 
 bool IsBreakKey(const Key& key) {
-  return key.code == KeyCode::kBreak ||
-         (key.code == KeyCode::kCharacter && key.value == kCtrlC);
+  return key.code == KeyCode::kBreak || (key.code == KeyCode::kCharacter && key.value == kCtrlC);
 }
 
 // The editing operations, one per key of the editor's table and in its
@@ -73,16 +80,14 @@ bool IsBreakKey(const Key& key) {
 /// replace the characters at the edit position in overwrite mode and are
 /// inserted there in insert mode; all of them or none.
 EditOutcome TypeCharacters(LineEdit& edit, std::string_view chars) {
-  std::size_t length =
-      edit.insert ? edit.line.size() + chars.size()
-                  : std::max(edit.line.size(), edit.position + chars.size());
+  std::size_t length = edit.insert ? edit.line.size() + chars.size()
+                                   : std::max(edit.line.size(), edit.position + chars.size());
   if (length > kMaxAnswerLength) return EditOutcome::kBeep;
   if (edit.insert) {
     edit.line.insert(edit.position, chars);
   } else {
-    edit.line.replace(
-        edit.position,
-        std::min(chars.size(), edit.line.size() - edit.position), chars);
+    edit.line.replace(edit.position, std::min(chars.size(), edit.line.size() - edit.position),
+                      chars);
   }
   edit.position += chars.size();
   return EditOutcome::kRedraw;
@@ -193,12 +198,14 @@ Binding BindingOfControl(int value) {
     case 2: return {WordLeft, true};        // Ctrl-B
     case 6: return {WordRight, true};       // Ctrl-F
     case 5: return {DeleteToEnd, true};     // Ctrl-E
-    case 27: case 21: return {EmptyLine, true};  // Esc, Ctrl-U
-    case 10: return {KeepLine, true};       // Ctrl-J
+    case 27:
+    case 21: return {EmptyLine, true};  // Esc, Ctrl-U
+    case 10:
+      return {KeepLine, true};  // Ctrl-J
     // Ctrl-Z where the terminal does not take it as its suspend key, and
     // the byte in piped answers: nothing at all.
     case kEndOfFileMark: return {IgnoreKey, false};
-    case 20: return {KeepLine, false};      // Ctrl-T
+    case 20: return {KeepLine, false};  // Ctrl-T
     default: return {RefuseKey, false};
   }
 }
@@ -233,13 +240,9 @@ EditOutcome EditKey(LineEdit& edit, const Key& key) {
 AnswerInput::AnswerInput(Screen& screen, KeySource& keys, AnswerModes hooks)
     : screen_(screen), keys_(keys), modes_(std::move(hooks)) {}
 
-std::string AnswerInput::AskAnswer(std::string_view prompt) {
-  return Ask(prompt, true);
-}
+std::string AnswerInput::AskAnswer(std::string_view prompt) { return Ask(prompt, true); }
 
-std::string AnswerInput::AskAnswerPlain(std::string_view prompt) {
-  return Ask(prompt, false);
-}
+std::string AnswerInput::AskAnswerPlain(std::string_view prompt) { return Ask(prompt, false); }
 
 void AnswerInput::WaitForAnyKey() { keys_.ReadKey(); }
 
@@ -330,8 +333,7 @@ void AnswerInput::Pause() {
 Key AnswerInput::NextKey() {
   if (!keys_.KeyWaiting()) {
     PlaceEditCursor();
-    screen_.ShowCursor(edit_.insert ? CursorShape::kBlock
-                                    : CursorShape::kUnderline);
+    screen_.ShowCursor(edit_.insert ? CursorShape::kBlock : CursorShape::kUnderline);
     cursorShown_ = true;
   }
   try {
@@ -353,14 +355,9 @@ void AnswerInput::EnterPending() {
 
 void AnswerInput::Show(EditOutcome outcome) {
   switch (outcome) {
-    case EditOutcome::kRedraw:
-      Redraw();
-      break;
-    case EditOutcome::kBeep:
-      screen_.Beep();
-      break;
-    case EditOutcome::kNone:
-      break;
+    case EditOutcome::kRedraw: Redraw(); break;
+    case EditOutcome::kBeep: screen_.Beep(); break;
+    case EditOutcome::kNone: break;
   }
 }
 
@@ -380,8 +377,7 @@ AnswerInput::Place AnswerInput::WritePlaceOf(std::size_t index) const {
 
 void AnswerInput::Redraw() {
   const std::string& line = edit_.line;
-  auto mismatch =
-      std::mismatch(shown_.begin(), shown_.end(), line.begin(), line.end());
+  auto mismatch = std::mismatch(shown_.begin(), shown_.end(), line.begin(), line.end());
   auto first = static_cast<std::size_t>(mismatch.first - shown_.begin());
   if (first < std::max(shown_.size(), line.size())) {
     HideCursor();
@@ -400,8 +396,7 @@ void AnswerInput::PlaceEditCursor() {
   Place place = PlaceOf(edit_.position);
   // The edit position after a character in column 80 of the bottom row
   // lies below the text window: scroll it into view.
-  while (place.row > kScrollRows && edit_.startRow <= kScrollRows &&
-         PlaceOf(0).row > 1) {
+  while (place.row > kScrollRows && edit_.startRow <= kScrollRows && PlaceOf(0).row > 1) {
     screen_.PlaceCursor(kScrollRows, kScreenColumns + 1);
     screen_.LineEnd();
     place = PlaceOf(edit_.position);

@@ -134,7 +134,10 @@ TEST_F(AnswerInputTest, EditingKeys) {
        "foo bar-bazX"},
       {"Ctrl-B and Ctrl-F", {CharKey(2), CharKey(2), CharKey(6)}, "a1 b2 c3", "X", "a1 b2 X3"},
       {"word left ends insert mode", {ins, wordLeft}, "ab cd", "X", "ab Xd"},
-      {"control characters are typed, the end-of-file mark is not", {}, "a\001b\032\031", "",
+      {"control characters are typed, the end-of-file mark is not",
+       {},
+       "a\001b\032\031",
+       "",
        "a\001b\031"},
       {"glyphs typed as characters are not control keys",
        {GlyphKey(21), GlyphKey(20), GlyphKey(27), GlyphKey(3), GlyphKey(24), GlyphKey(5)},
@@ -383,8 +386,7 @@ TEST_F(AnswerInputTest, LengthLimit) {
   };
   const Case cases[] = {
       {"256th character refused", [&](FakeKeys& k) { k.TypeSlowly(full + "b"); }, full, 1},
-      {"overwriting inside a full line",
-       [&](FakeKeys& k) { k.Type(full).Press(home).Type("bc"); },
+      {"overwriting inside a full line", [&](FakeKeys& k) { k.Type(full).Press(home).Type("bc"); },
        "bc" + full.substr(2), 0},
       {"inserting into a full line",
        [&](FakeKeys& k) { k.Type(full).Press(home).Press(SpecialKey(KeyCode::kIns)).Type("b"); },
@@ -397,8 +399,7 @@ TEST_F(AnswerInputTest, LengthLimit) {
       {"a waiting collection that does not fit is refused whole",
        [&](FakeKeys& k) { k.Type(almost).Pause().Type("bcdefghijk"); }, almost, 1},
       {"slowly typed characters fill up to the limit",
-       [&](FakeKeys& k) { k.Type(almost).Pause().TypeSlowly("bcdefghijk"); },
-       almost + "bcdef", 5},
+       [&](FakeKeys& k) { k.Type(almost).Pause().TypeSlowly("bcdefghijk"); }, almost + "bcdef", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

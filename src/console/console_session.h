@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/signals.h"
 #include "console/glyphs.h"
 #include "console/input_bytes.h"
 #include "console/keys.h"
@@ -18,7 +19,6 @@
 #include "console/terminal.h"
 #include "console/transcript.h"
 #include "console/tty.h"
-#include "base/signals.h"
 
 namespace tolvan {
 

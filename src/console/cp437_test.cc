@@ -38,22 +38,10 @@ char32_t CodeOf(std::string_view character) {
 // page 437 (255 the no-break space).
 TEST(Cp437Test, EveryByteShowsItsPcGlyph) {
   const char* const rows[16] = {
-      " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼",
-      "►◄↕‼¶§▬↨↑↓→←∟↔▲▼",
-      " !\"#$%&'()*+,-./",
-      "0123456789:;<=>?",
-      "@ABCDEFGHIJKLMNO",
-      "PQRSTUVWXYZ[\\]^_",
-      "`abcdefghijklmno",
-      "pqrstuvwxyz{|}~⌂",
-      "ÇüéâäàåçêëèïîìÄÅ",
-      "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",
-      "áíóúñÑªº¿⌐¬½¼¡«»",
-      "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
-      "└┴┬├─┼╞╟╚╔╩╦╠═╬╧",
-      "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",
-      "αßΓπΣσµτΦΘΩδ∞φε∩",
-      "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0",
+      " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼", "►◄↕‼¶§▬↨↑↓→←∟↔▲▼",  " !\"#$%&'()*+,-./", "0123456789:;<=>?",
+      "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno",  "pqrstuvwxyz{|}~⌂",
+      "ÇüéâäàåçêëèïîìÄÅ", "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",  "áíóúñÑªº¿⌐¬½¼¡«»",  "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
+      "└┴┬├─┼╞╟╚╔╩╦╠═╬╧", "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",  "αßΓπΣσµτΦΘΩδ∞φε∩",  "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0",
   };
   for (int high = 0; high < 16; ++high) {
     const std::vector<std::string> glyphs = Characters(rows[high]);

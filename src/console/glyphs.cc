@@ -15,29 +15,20 @@ char AsciiStandIn(unsigned char byte) {
   static constexpr char kLetters[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounN";
   switch (byte) {
     case 0:
-    case 255:
-      return ' ';
+    case 255: return ' ';
     case 16:
-    case 26:
-      return '>';
+    case 26: return '>';
     case 17:
-    case 27:
-      return '<';
+    case 27: return '<';
     case 24:
-    case 30:
-      return '^';
+    case 30: return '^';
     case 25:
-    case 31:
-      return 'v';
+    case 31: return 'v';
     case 179:
-    case 186:
-      return '|';
-    case 196:
-      return '-';
-    case 205:
-      return '=';
-    default:
-      break;
+    case 186: return '|';
+    case 196: return '-';
+    case 205: return '=';
+    default: break;
   }
   if (byte >= 32 && byte < 127) return static_cast<char>(byte);
   if (byte >= 128 && byte <= 165) return kLetters[byte - 128];
@@ -50,13 +41,11 @@ char AsciiStandIn(unsigned char byte) {
 
 std::string GlyphBytes(unsigned char byte, GlyphMode mode) {
   switch (mode) {
-    case GlyphMode::kUtf8:
-      return Cp437ToUtf8(byte);
+    case GlyphMode::kUtf8: return Cp437ToUtf8(byte);
     case GlyphMode::kCp437:
       if (byte >= 32 && byte != 127 && byte != 255) return std::string(1, static_cast<char>(byte));
       return std::string(1, AsciiStandIn(byte));
-    case GlyphMode::kAscii:
-      break;
+    case GlyphMode::kAscii: break;
   }
   return std::string(1, AsciiStandIn(byte));
 }

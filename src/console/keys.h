@@ -28,13 +28,13 @@ enum class KeyCode {
   kCtrlPageDown,
   kFunction,  // F1..F12 without Shift, Ctrl or Alt; `value` is 1..12
   kShiftTab,
-  kAlt,       // Alt with a key; `value` is the byte of the key when known
-  kBreak,     // Ctrl-Break, where a keyboard delivers it
-  kOther,     // any other key that gives no character (unknown sequences,
-              // modified function keys, a character code page 437 lacks)
-  kGlyph,     // a character typed as its glyph whose code page 437 byte is
-              // below 32 (U+00A7 gives 21): `value` is that byte, a
-              // character and never the control key of the same number
+  kAlt,    // Alt with a key; `value` is the byte of the key when known
+  kBreak,  // Ctrl-Break, where a keyboard delivers it
+  kOther,  // any other key that gives no character (unknown sequences,
+           // modified function keys, a character code page 437 lacks)
+  kGlyph,  // a character typed as its glyph whose code page 437 byte is
+           // below 32 (U+00A7 gives 21): `value` is that byte, a
+           // character and never the control key of the same number
 };
 
 struct Key {
@@ -43,15 +43,9 @@ struct Key {
   bool operator==(const Key&) const = default;
 };
 
-inline constexpr Key CharKey(unsigned char byte) {
-  return Key{KeyCode::kCharacter, byte};
-}
-inline constexpr Key GlyphKey(unsigned char byte) {
-  return Key{KeyCode::kGlyph, byte};
-}
-inline constexpr Key SpecialKey(KeyCode code, int value = 0) {
-  return Key{code, value};
-}
+inline constexpr Key CharKey(unsigned char byte) { return Key{KeyCode::kCharacter, byte}; }
+inline constexpr Key GlyphKey(unsigned char byte) { return Key{KeyCode::kGlyph, byte}; }
+inline constexpr Key SpecialKey(KeyCode code, int value = 0) { return Key{code, value}; }
 
 /// The printable name of a key, for test messages and traces.
 const char* KeyCodeName(KeyCode code);
@@ -91,8 +85,7 @@ class ByteSource {
   /// The byte `ahead` places after the next one, without taking it; waits
   /// up to `timeoutMs` for it (< 0: without limit). nullopt when it did not
   /// arrive in time. A wait without limit at the end of the input raises 62.
-  virtual std::optional<unsigned char> PeekByte(std::size_t ahead,
-                                                int timeoutMs) = 0;
+  virtual std::optional<unsigned char> PeekByte(std::size_t ahead, int timeoutMs) = 0;
   /// Takes the next `count` bytes, all of them seen by PeekByte.
   virtual void Consume(std::size_t count) = 0;
 };

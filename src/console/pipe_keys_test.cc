@@ -64,12 +64,12 @@ TEST(PipeKeysTest, LineEnds) {
       {"G\r\nH\r\n", {"G", "H"}},
       {"\r\nX\r", {"", "X"}},
       {"a\n\nb\r\rc\n\r", {"a", "", "b", "", "c", ""}},
-      {"ab", {}},             // the unfinished line raises 62
+      {"ab", {}},  // the unfinished line raises 62
       {"ok\rab", {"ok"}},
       {"", {}},
       {"a\tb\r", {"a       b"}},  // bytes keep the meaning of their keys
       {"abc\x08\x08x\r", {"ax"}},
-      {"a,b\rc\r", {"c"}},   // Redo from start takes the next line
+      {"a,b\rc\r", {"c"}},  // Redo from start takes the next line
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.input)));

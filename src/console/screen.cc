@@ -252,8 +252,7 @@ void Screen::MoveCursor(unsigned char code) {
     case kCursorDown:
       if (row_ < kScrollRows) ++row_;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -291,9 +290,7 @@ void Screen::Write(std::string_view text, bool shown) {
         send();
         terminal_.Beep();
         break;
-      case kTab:
-        do {
-          put(' ');
+      case kTab: do { put(' ');
         } while (!IsTabStop(column_));
         break;
       case kLineFeed:
@@ -317,8 +314,7 @@ void Screen::Write(std::string_view text, bool shown) {
         send();
         MoveCursor(byte);
         break;
-      default:
-        put(byte);
+      default: put(byte);
     }
   }
   send();

@@ -34,8 +34,9 @@ class ScreenTest : public ::testing::Test {
     }
   }
   int Count(const std::string& prefix) {
-    return static_cast<int>(std::count_if(terminal.log.begin(), terminal.log.end(),
-                                          [&](const std::string& e) { return e.starts_with(prefix); }));
+    return static_cast<int>(
+        std::count_if(terminal.log.begin(), terminal.log.end(),
+                      [&](const std::string& e) { return e.starts_with(prefix); }));
   }
 
   FakeTerminal terminal;
@@ -125,10 +126,9 @@ TEST_F(ScreenTest, LineEndsAndWrapsAtTheEdges) {
   };
   const std::string full(80, ' ');
   const Case cases[] = {
-      {"a full line on row 23 ends on row 24", 23, 1,
-       [&](Screen& s) { s.PutLine(full); }, 24, 1, 0},
-      {"a full row 24 waits in column 81", 24, 1, [&](Screen& s) { s.PutText(full); }, 24, 81,
+      {"a full line on row 23 ends on row 24", 23, 1, [&](Screen& s) { s.PutLine(full); }, 24, 1,
        0},
+      {"a full row 24 waits in column 81", 24, 1, [&](Screen& s) { s.PutText(full); }, 24, 81, 0},
       {"a move from column 81 of row 24 does not scroll", 24, 1,
        [&](Screen& s) {
          s.PutText(full);
@@ -137,20 +137,25 @@ TEST_F(ScreenTest, LineEndsAndWrapsAtTheEdges) {
        8, 1, 0},
       {"text that ends row 24 waits in column 81", 24, 71,
        [](Screen& s) { s.PutText("0123456789"); }, 24, 81, 0},
-      {"the next byte after row 24 is full scrolls once", 24, 71,
+      {"the next byte after row 24 is full scrolls once",
+       24,
+       71,
        [](Screen& s) {
          s.PutText("0123456789");
          s.WriteText("ab");
        },
-       24, 3, 1, {{23, 71, "0123456789"}, {24, 1, "ab"}}},
+       24,
+       3,
+       1,
+       {{23, 71, "0123456789"}, {24, 1, "ab"}}},
       {"an empty line end from a full row moves one row", 3, 1,
        [](Screen& s) {
          s.PutText(std::string(80, 'a'));
          s.PutLine("");
        },
        4, 1, 0},
-      {"an empty line end inside a row moves one row", 4, 7, [](Screen& s) { s.PutLine(""); },
-       5, 1, 0},
+      {"an empty line end inside a row moves one row", 4, 7, [](Screen& s) { s.PutLine(""); }, 5, 1,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,10 +239,10 @@ TEST_F(ScreenTest, BadArgumentsRaiseFiveAndChangeNothing) {
     int first, second;
   };
   const Row rows[] = {
-      {"foreground 32", true, 32, 0},  {"background 16", true, 7, 16},
-      {"foreground -1", true, -1, 0},  {"background -1", true, 0, -1},
-      {"row 0", false, 0, 1},          {"row 26", false, 26, 1},
-      {"column 0", false, 1, 0},       {"column 81", false, 1, 81},
+      {"foreground 32", true, 32, 0}, {"background 16", true, 7, 16},
+      {"foreground -1", true, -1, 0}, {"background -1", true, 0, -1},
+      {"row 0", false, 0, 1},         {"row 26", false, 26, 1},
+      {"column 0", false, 1, 0},      {"column 81", false, 1, 81},
       {"negative row", false, -3, 5},
   };
   screen.SetColour(14, 1);

@@ -2,11 +2,10 @@
 #include "console/start_queries.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
@@ -30,8 +29,7 @@ TEST(StartRepliesTest, RepliesAreTakenOutOfTypedInput) {
       {"key sequence kept", "\x1b[A\x1b[2;2R", true, 2, 2, -1, "\x1b[A"},
       {"partial reply", "x\x1b[12;3", false, 1, 1, -1, "x\x1b[12;3"},
       {"typed Alt-P never terminated", "\x1bPa", false, 1, 1, -1, "\x1bPa"},
-      {"typed Alt-P before the position reply", "\x1bPab\r\x1b[5;6R", true, 5, 6, -1,
-       "\x1bPab\r"},
+      {"typed Alt-P before the position reply", "\x1bPab\r\x1b[5;6R", true, 5, 6, -1, "\x1bPab\r"},
       {"typed Alt-P before the style reply", "\x1bP\x1bP1$r2 q\x1b\\\x1b[3;4R", true, 3, 4, 2,
        "\x1bP"},
   };

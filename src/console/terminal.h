@@ -34,8 +34,8 @@ class Terminal {
 
   /// Writes printable bytes of one row in one colour at (row, column),
   /// leaving the terminal cursor where it is.
-  virtual void WriteRun(int row, int column, std::string_view bytes,
-                        std::uint8_t foreground, std::uint8_t background) = 0;
+  virtual void WriteRun(int row, int column, std::string_view bytes, std::uint8_t foreground,
+                        std::uint8_t background) = 0;
   /// Scrolls rows first..last up by `lines`, filling the freed rows with
   /// `fill`; lines >= the row count blanks the block.
   virtual void ScrollUp(int first, int last, int lines, Cell fill) = 0;
@@ -50,7 +50,6 @@ class Terminal {
   /// Before a repaint of every cell: the backend may re-read its size and
   /// blank what it shows.
   virtual void BeginRepaint() {}
-
 };
 
 }  // namespace tolvan

@@ -113,11 +113,11 @@ class Transcript : public ScreenFollower {
   Row rows_[kScreenRows + 1];
   bool titleShown_ = false;
   std::uint64_t written_ = 0;
-  int lastRow_ = 0;         // the last row of the line that last went out, 0 for none
-  bool lastBlank_ = true;   // the last line sent was blank (or none yet)
+  int lastRow_ = 0;            // the last row of the line that last went out, 0 for none
+  bool lastBlank_ = true;      // the last line sent was blank (or none yet)
   bool sectionBreak_ = false;  // rows holding text cleared since the last line went out
-  bool openLine_ = false;   // a prompt waits for its answer on the last line
-  std::string openBlanks_;  // the prompt's trailing blanks, held back
+  bool openLine_ = false;      // a prompt waits for its answer on the last line
+  std::string openBlanks_;     // the prompt's trailing blanks, held back
   std::string buffer_;
   bool closed_ = false;
 };

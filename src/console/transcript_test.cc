@@ -16,9 +16,9 @@ namespace {
 // A screen in memory with its transcript, and the answer input on it.
 struct Logged {
   explicit Logged(bool answersEchoed = false)
-      : transcript(screen, [this](std::string_view bytes) { out.append(bytes); },
-                   GlyphMode::kAscii, answersEchoed,
-                   [this](std::string_view bytes) { prompts.append(bytes); }) {
+      : transcript(
+            screen, [this](std::string_view bytes) { out.append(bytes); }, GlyphMode::kAscii,
+            answersEchoed, [this](std::string_view bytes) { prompts.append(bytes); }) {
     screen.Follow(transcript);
   }
   std::string Close() {
@@ -74,8 +74,7 @@ TEST(TranscriptTest, CountInPlaceClearedRowsAndLongLines) {
   run.screen.PutText(std::string(70, 'y') + " than ");
   run.screen.PutLine("12345");
   EXPECT_EQ(run.Close(), "\nProcessing file: F:\\00_Index.txt\n           Line: 345\n\nFinished\n" +
-                             std::string(100, 'x') + "\n" + std::string(70, 'y') +
-                             " than 12345\n");
+                             std::string(100, 'x') + "\n" + std::string(70, 'y') + " than 12345\n");
   EXPECT_EQ(run.terminal.RowTrimmed(11), std::string(70, 'y') + " than");
   EXPECT_EQ(run.terminal.RowTrimmed(12), "12345");
 }

@@ -196,8 +196,8 @@ std::string ReadTypedAhead(int fd, ReadCall readCall) {
   int waiting = 0;
   if (fd < 0 || ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0) return bytes;
   const auto pending = static_cast<std::size_t>(waiting);  // positive, just checked
-  bool crTurnedToLf = modesSaved && (savedModes.c_iflag & ICRNL) != 0 &&
-                      (savedModes.c_iflag & IGNCR) == 0;
+  bool crTurnedToLf =
+      modesSaved && (savedModes.c_iflag & ICRNL) != 0 && (savedModes.c_iflag & IGNCR) == 0;
   while (bytes.size() < pending) {
     const Woken woken = WaitBesideSignals(fd, POLLIN, 0);
     // Nothing after all: another reader of the terminal was quicker.

@@ -31,9 +31,7 @@ constexpr int kCtrlModifier = 5;
 class Lookahead {
  public:
   explicit Lookahead(ByteSource& bytes) : bytes_(bytes) {}
-  std::optional<unsigned char> Peek(int timeoutMs) {
-    return bytes_.PeekByte(seen_, timeoutMs);
-  }
+  std::optional<unsigned char> Peek(int timeoutMs) { return bytes_.PeekByte(seen_, timeoutMs); }
   void Advance() { ++seen_; }
   std::optional<unsigned char> Next(int timeoutMs) {
     auto byte = Peek(timeoutMs);
@@ -157,10 +155,12 @@ Key TildeKey(const ControlSequence& sequence) {
   if (sequence.final == '@') modifier = 6;
   int n = Param(sequence, 0, 0);
   switch (n) {
-    case 1: case 7: return Modified(KeyCode::kHome, modifier);
+    case 1:
+    case 7: return Modified(KeyCode::kHome, modifier);
     case 2: return Modified(KeyCode::kIns, modifier);
     case 3: return Modified(KeyCode::kDel, modifier);
-    case 4: case 8: return Modified(KeyCode::kEnd, modifier);
+    case 4:
+    case 8: return Modified(KeyCode::kEnd, modifier);
     case 5: return Modified(KeyCode::kPageUp, modifier);
     case 6: return Modified(KeyCode::kPageDown, modifier);
     default: break;

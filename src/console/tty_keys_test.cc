@@ -121,9 +121,11 @@ TEST(DecodeKeyTest, Sequences) {
        Esc("[[A\x1b[[E"),
        {SpecialKey(K::kFunction, 1), SpecialKey(K::kFunction, 5)}},
       {"cut-off Linux console F key leaves a Return",
-       Join({Esc("[["), {13}}), {other, CharKey(13)}},
+       Join({Esc("[["), {13}}),
+       {other, CharKey(13)}},
       {"cut-off Linux console F key leaves the next sequence",
-       Esc("[[\x1b[A"), {other, SpecialKey(K::kUp)}},
+       Esc("[[\x1b[A"),
+       {other, SpecialKey(K::kUp)}},
       {"Ctrl-Left, Ctrl-Right xterm",
        Esc("[1;5D\x1b[1;5C\x1b[5D"),
        {SpecialKey(K::kCtrlLeft), SpecialKey(K::kCtrlRight), SpecialKey(K::kCtrlLeft)}},
@@ -155,10 +157,9 @@ TEST(DecodeKeyTest, Sequences) {
       {"UTF-8 to code page 437",
        {0xC3, 0xA4, 0xC3, 0xA9, 0xE2, 0x96, 0x91, 0xE2, 0x95, 0x90},
        {CharKey(0x84), CharKey(0x82), CharKey(176), CharKey(205)}},
-      {"characters whose lead byte is 0xC2",
-       Bytes("£°±µ·½¼¿¡«»ªº²\u00A0¢¥¬"),
-       CharKeys({0x9C, 0xF8, 0xF1, 0xE6, 0xFA, 0xAB, 0xAC, 0xA8, 0xAD, 0xAE, 0xAF, 0xA6,
-                 0xA7, 0xFD, 0xFF, 0x9B, 0x9D, 0xAA})},
+      {"characters whose lead byte is 0xC2", Bytes("£°±µ·½¼¿¡«»ªº²\u00A0¢¥¬"),
+       CharKeys({0x9C, 0xF8, 0xF1, 0xE6, 0xFA, 0xAB, 0xAC, 0xA8, 0xAD, 0xAE, 0xAF, 0xA6, 0xA7, 0xFD,
+                 0xFF, 0x9B, 0x9D, 0xAA})},
       {"glyphs of the bytes below 32 are characters, not control keys",
        Bytes("§¶☺♥↑←▼♪\x15"),
        {GlyphKey(21), GlyphKey(20), GlyphKey(1), GlyphKey(3), GlyphKey(24), GlyphKey(27),
@@ -173,10 +174,14 @@ TEST(DecodeKeyTest, Sequences) {
        {CharKey(0xE9), CharKey('a'), CharKey(0x84), CharKey(0xE2), CharKey(0x96)},
        false},
       {"valid UTF-8 elsewhere still decodes", {0xC3, 0xA4}, {CharKey(0x84)}, false},
-      {"the last character, U+10FFFF, is one key elsewhere too", {0xF4, 0x8F, 0xBF, 0xBF},
-       {other}, false},
-      {"the first four-byte one, U+10000, is one key elsewhere too", {0xF0, 0x90, 0x80, 0x80},
-       {other}, false},
+      {"the last character, U+10FFFF, is one key elsewhere too",
+       {0xF4, 0x8F, 0xBF, 0xBF},
+       {other},
+       false},
+      {"the first four-byte one, U+10000, is one key elsewhere too",
+       {0xF0, 0x90, 0x80, 0x80},
+       {other},
+       false},
       {"overlong and surrogate forms",
        {0xE0, 0x81, 0x81, 0xF0, 0x80, 0x81, 0x81, 0xED, 0xA0, 0x80},
        {other, other, other}},
@@ -198,9 +203,7 @@ TEST(DecodeKeyTest, Sequences) {
 
 class TtyKeysTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(pipe(fds_), 0);
-  }
+  void SetUp() override { ASSERT_EQ(pipe(fds_), 0); }
   void TearDown() override {
     close(fds_[0]);
     if (fds_[1] >= 0) close(fds_[1]);

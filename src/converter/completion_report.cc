@@ -33,8 +33,7 @@ void PutCountOfFile(Screen& screen, std::string_view label, std::int64_t count,
 
 }  // namespace
 
-void ShowCompletionReport(Screen& screen, const Settings& settings,
-                          const Counters& counters) {
+void ShowCompletionReport(Screen& screen, const Settings& settings, const Counters& counters) {
   screen.ClearRows(kBaseRow, kLastWorkingRow);
   screen.PutLine("");
 
@@ -42,10 +41,8 @@ void ShowCompletionReport(Screen& screen, const Settings& settings,
   screen.PutText(settings.outputPath);
   screen.PutLine("'");
 
-  PutCountOfFile(screen, "     Lines read:", counters.linesRead,
-                 settings.indexPath);
-  PutCountOfFile(screen, "  Lines written:", counters.linesWritten,
-                 settings.outputPath);
+  PutCountOfFile(screen, "     Lines read:", counters.linesRead, settings.indexPath);
+  PutCountOfFile(screen, "  Lines written:", counters.linesWritten, settings.outputPath);
 
   screen.PutText("     Path count:");
   screen.PutNumberLine(counters.pathCount);

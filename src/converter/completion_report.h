@@ -12,8 +12,7 @@ class Screen;
 /// counters beside the two file names and the advice on editing the new
 /// file, from row 8 down. Every piece is written on its own, so each is
 /// subject to the fit rule.
-void ShowCompletionReport(Screen& screen, const Settings& settings,
-                          const Counters& counters);
+void ShowCompletionReport(Screen& screen, const Settings& settings, const Counters& counters);
 
 }  // namespace tolvan
 

@@ -38,12 +38,24 @@ TEST(CompletionReportTest, RowsForCounters) {
     const char* fileEntries;
   };
   const Case cases[] = {
-      {"four-digit counts", {1234, 2345, 12, 345}, "     Lines read: 1234 ",
-       "  Lines written: 2345 ", "     Path count: 12", "   File entries: 345"},
-      {"an index without a path line", {3, 9, 1, 1}, "     Lines read: 3 ",
-       "  Lines written: 9 ", "     Path count: 1", "   File entries: 1"},
-      {"counts past 16 bits", {70000, 140003, 40000, 50000}, "     Lines read: 70000 ",
-       "  Lines written: 140003 ", "     Path count: 40000", "   File entries: 50000"},
+      {"four-digit counts",
+       {1234, 2345, 12, 345},
+       "     Lines read: 1234 ",
+       "  Lines written: 2345 ",
+       "     Path count: 12",
+       "   File entries: 345"},
+      {"an index without a path line",
+       {3, 9, 1, 1},
+       "     Lines read: 3 ",
+       "  Lines written: 9 ",
+       "     Path count: 1",
+       "   File entries: 1"},
+      {"counts past 16 bits",
+       {70000, 140003, 40000, 50000},
+       "     Lines read: 70000 ",
+       "  Lines written: 140003 ",
+       "     Path count: 40000",
+       "   File entries: 50000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,14 +110,16 @@ TEST(CompletionReportTest, LongOutputPathMovesLaterRowsDown) {
   const std::string counts = "     Lines read: 1234   [F:\\00_Index.txt]";
   const Case cases[] = {
       // The path fits after the quote; the closing quote does not.
-      {"57 characters", 57,
-       {"Finished writing file '" + path57, "'", counts, "  Lines written: 2345   [",
-        path57 + "]", "     Path count: 12", "   File entries: 345", "",
-        "The newly created file '", path57, "', can now be used with Gilmore"}},
-      {"58 characters", 58,
-       {"Finished writing file '", path58 + "'", counts, "  Lines written: 2345   [",
-        path58 + "]", "     Path count: 12", "   File entries: 345", "",
-        "The newly created file '", path58, "', can now be used with Gilmore"}},
+      {"57 characters",
+       57,
+       {"Finished writing file '" + path57, "'", counts, "  Lines written: 2345   [", path57 + "]",
+        "     Path count: 12", "   File entries: 345", "", "The newly created file '", path57,
+        "', can now be used with Gilmore"}},
+      {"58 characters",
+       58,
+       {"Finished writing file '", path58 + "'", counts, "  Lines written: 2345   [", path58 + "]",
+        "     Path count: 12", "   File entries: 345", "", "The newly created file '", path58,
+        "', can now be used with Gilmore"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -41,10 +41,7 @@ class Conversion {
  public:
   Conversion(Channels& channels, const Settings& settings, Counters& counters,
              ProgressNotice& notice)
-      : channels_(channels),
-        settings_(settings),
-        counters_(counters),
-        notice_(notice) {
+      : channels_(channels), settings_(settings), counters_(counters), notice_(notice) {
     entryDescription_.Append(kDescriptionMark);
   }
 
@@ -93,8 +90,7 @@ class Conversion {
     if (state_ == State::kSection) {
       TakeSectionLine();
     } else if (state_ == State::kSeekingPath) {
-      if (UpperCase(TrimBlanksView(line_.text).substr(0, kPathMark.size())) ==
-          kPathMark) {
+      if (UpperCase(TrimBlanksView(line_.text).substr(0, kPathMark.size())) == kPathMark) {
         TakePathLine();
         state_ = State::kAfterPath;
         skipped_ = 0;
@@ -123,12 +119,10 @@ class Conversion {
 
   // The path line: from the backslash on, less one trailing separator.
   void TakePathLine() {
-    std::string_view path =
-        TrimBlanksView(UncutText()).substr(kPathMark.size() - 1);
+    std::string_view path = TrimBlanksView(UncutText()).substr(kPathMark.size() - 1);
     if (path.ends_with('\\') || path.ends_with('/')) path.remove_suffix(1);
     char digits[24];
-    const char* digitsEnd =
-        std::to_chars(digits, digits + sizeof digits, counters_.pathCount).ptr;
+    const char* digitsEnd = std::to_chars(digits, digits + sizeof digits, counters_.pathCount).ptr;
     pathLine_.clear();
     pathLine_.append("PATH[");
     AppendText(pathLine_, std::string_view(digits, digitsEnd));
@@ -164,15 +158,13 @@ class Conversion {
     if (!nameLength_) TakeColumnSettings();
     const std::string_view trimmed = TrimBlanksView(line_.text);
     entryName_.Shorten(0);
-    entryName_.Append(
-        trimmed.substr(0, static_cast<std::size_t>(*nameLength_)));
+    entryName_.Append(trimmed.substr(0, static_cast<std::size_t>(*nameLength_)));
     // Back to its "#DESC: ", which it always starts with.
     entryDescription_.Shorten(kDescriptionMark.size());
     const std::string_view line = UncutText();
     const std::string_view description =
         TrimBlanksView(line.substr(std::min(line.size(), descriptionStart_)));
-    if (!description.empty() && description[0] >= '0' &&
-        description[0] <= '9') {
+    if (!description.empty() && description[0] >= '0' && description[0] <= '9') {
       entryDescription_.Append("_");
     }
     entryDescription_.Append(description);
@@ -207,8 +199,7 @@ class Conversion {
 
   void WritePending() {
     if (!pending_) return;
-    channels_.WriteLines(kOutputChannel, entryDescription_.view(),
-                         entryName_.view());
+    channels_.WriteLines(kOutputChannel, entryDescription_.view(), entryName_.view());
     ++counters_.fileEntries;
     counters_.linesWritten += 2;
     pending_ = false;
@@ -237,8 +228,8 @@ class Conversion {
 
 }  // namespace
 
-void ConvertIndex(Channels& channels, const Settings& settings,
-                  Counters& counters, ProgressNotice& notice) {
+void ConvertIndex(Channels& channels, const Settings& settings, Counters& counters,
+                  ProgressNotice& notice) {
   Conversion(channels, settings, counters, notice).Run();
 }
 

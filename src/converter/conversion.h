@@ -45,8 +45,8 @@ class ProgressNotice {
 /// belongs to unwritten; 14 when no storage is left for a text
 /// (also when `notice` throws std::bad_alloc); the read and write failures of
 /// the file layer (61, 70, 75, ...); whatever else `notice` throws.
-void ConvertIndex(Channels& channels, const Settings& settings,
-                  Counters& counters, ProgressNotice& notice);
+void ConvertIndex(Channels& channels, const Settings& settings, Counters& counters,
+                  ProgressNotice& notice);
 
 }  // namespace tolvan
 

@@ -33,12 +33,8 @@ std::atomic<long> allocations{0};
 }
 // Kept out of line: inlined into their callers, the pairs of operator new and
 // free would look mismatched to the compiler.
-[[gnu::noinline]] void operator delete(void* block) noexcept {
-  std::free(block);
-}
-[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept {
-  std::free(block);
-}
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace tolvan {
 namespace {
@@ -48,16 +44,13 @@ namespace fs = std::filesystem;
 const fs::path kFixtures = fs::path(TOLVAN_FIXTURE_DIR) / "convert";
 
 struct RecordingNotice : ProgressNotice {
-  void NoticeProgress(std::int64_t linesRead) override {
-    progress.push_back(linesRead);
-  }
+  void NoticeProgress(std::int64_t linesRead) override { progress.push_back(linesRead); }
   std::vector<std::int64_t> progress;
 };
 
 // Converts a fixture index with PosixHost: the index, copied under an 8.3
 // name, on drive I:, the output on drive O:. Returns the output's bytes.
-std::string ConvertFixture(const std::string& name, const Settings& settings,
-                           Counters& counters) {
+std::string ConvertFixture(const std::string& name, const Settings& settings, Counters& counters) {
   TempFolder in("convert");
   TempFolder out("convert");
   fs::copy_file(kFixtures / (name + ".txt"), in / "INDEX.TXT");
@@ -155,8 +148,7 @@ struct MemoryRun {
 
 const std::string kHeaderAndPath = kDefaultImportHeader + Crlf({"PATH[1]: F:\\A"});
 
-TEST(ConvertIndexMemoryTest,
-     ColumnSettingThatCannotBeCutFailsAtTheFirstFileLine) {
+TEST(ConvertIndexMemoryTest, ColumnSettingThatCannotBeCutFailsAtTheFirstFileLine) {
   struct Row {
     const char* name;
     const char* sizeLastColumn;
@@ -169,9 +161,8 @@ TEST(ConvertIndexMemoryTest,
       {"negative name length", "-1", "33", 5},
       {"description column 0", "22", "0", 5},
   };
-  const std::string index =
-      Crlf({"Path: \\A\\", "x", "y", "z", "--", "Path: \\B", "x", "y", "z",
-            "FILE.ZIP           1 01-01-96 Text", "MORE.ZIP"});
+  const std::string index = Crlf({"Path: \\A\\", "x", "y", "z", "--", "Path: \\B", "x", "y", "z",
+                                  "FILE.ZIP           1 01-01-96 Text", "MORE.ZIP"});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     MemoryRun run;
@@ -182,8 +173,8 @@ TEST(ConvertIndexMemoryTest,
     EXPECT_EQ(run.counters.linesWritten, 9);
     EXPECT_EQ(run.counters.fileEntries, 0);
     const std::string output = run.Output();
-    EXPECT_TRUE(output.ends_with(
-        "#AREA: A\r\nPATH[0]: F:\\\r\nPATH[1]: F:\\A\r\nPATH[2]: F:\\B\r\n"))
+    EXPECT_TRUE(
+        output.ends_with("#AREA: A\r\nPATH[0]: F:\\\r\nPATH[1]: F:\\A\r\nPATH[2]: F:\\B\r\n"))
         << output;
   }
 }
@@ -199,14 +190,13 @@ TEST(ConvertIndexMemoryTest, LinesAreToldByTheirFirstTwoBytes) {
   };
   const std::string pad(32, ' ');
   MemoryRun run;
-  run.Convert(Crlf({"Path: \\A\\", "x", "y", "z",
-                    fileLine("X-RAY.ZIP", "Viewer"), pad + "A small tool",
-                    pad + "| B bar line", fileLine("Q", "One letter"), "--"}));
+  run.Convert(
+      Crlf({"Path: \\A\\", "x", "y", "z", fileLine("X-RAY.ZIP", "Viewer"), pad + "A small tool",
+            pad + "| B bar line", fileLine("Q", "One letter"), "--"}));
   EXPECT_EQ(run.Output(),
-            kHeaderAndPath +
-                Crlf({"#DESC: Viewer A small tool B bar line",
-                      fileLine("X-RAY.ZIP", "").substr(0, 22),
-                      "#DESC: One letter", fileLine("Q", "").substr(0, 22)}));
+            kHeaderAndPath + Crlf({"#DESC: Viewer A small tool B bar line",
+                                   fileLine("X-RAY.ZIP", "").substr(0, 22), "#DESC: One letter",
+                                   fileLine("Q", "").substr(0, 22)}));
   EXPECT_EQ(run.counters.fileEntries, 2);
 }
 
@@ -236,17 +226,15 @@ TEST(ConvertIndexMemoryTest, BlankRunAcrossTheBlankRunBound) {
     const std::string blanks(row.blanks, ' ');
     const std::string tail = row.blanks > 50000 ? "" : after;
     MemoryRun run;
-    EXPECT_EQ(FailureNumber([&] {
-                run.Convert(Crlf({"Path: \\A\\", "x", "y", "z",
-                                  file + before + blanks + tail, "--"}));
-              }),
-              row.failure);
+    EXPECT_EQ(
+        FailureNumber([&] {
+          run.Convert(Crlf({"Path: \\A\\", "x", "y", "z", file + before + blanks + tail, "--"}));
+        }),
+        row.failure);
     if (row.failure == 0) {
-      const std::string description =
-          tail.empty() ? before : before + blanks + tail;
+      const std::string description = tail.empty() ? before : before + blanks + tail;
       EXPECT_TRUE(run.Output() ==
-                  kHeaderAndPath +
-                      Crlf({"#DESC: " + description, file.substr(0, 22)}));
+                  kHeaderAndPath + Crlf({"#DESC: " + description, file.substr(0, 22)}));
     }
   }
 }
@@ -312,8 +300,7 @@ TEST(ConvertIndexMemoryTest, RefusedReadIsNotTakenForTheEnd) {
 TEST(ConvertIndexMemoryTest, FullMediumKeepsTheBlocksWrittenBeforeIt) {
   std::string index = Crlf({"Path: \\A\\", "x", "y", "z"});
   for (int i = 0; i < 200; ++i) {
-    index +=
-        Crlf({"FILE" + std::to_string(i) + ".ZIP     1234 01-01-96 A file"});
+    index += Crlf({"FILE" + std::to_string(i) + ".ZIP     1234 01-01-96 A file"});
   }
   index += Crlf({"--"});
   MemoryRun unlimited;
@@ -333,8 +320,8 @@ TEST(ConvertIndexMemoryTest, DescriptionStopsWithFiveAtTheTextLimit) {
   // "#DESC: x" is 8 bytes; 32 continuation lines add 1,000 bytes each and a
   // last one 759, so the description holds 32,767 bytes and a further
   // continuation line cannot be added.
-  std::string index = Crlf({"Path: \\A\\", "x", "y", "z",
-                            "B.ZIP                1 01-01-96 Before"});
+  std::string index =
+      Crlf({"Path: \\A\\", "x", "y", "z", "B.ZIP                1 01-01-96 Before"});
   index += Crlf({std::string("A.ZIP") + std::string(27, ' ') + "x"});
   std::string description = "#DESC: x";
   for (int i = 0; i < 32; ++i) {
@@ -344,8 +331,7 @@ TEST(ConvertIndexMemoryTest, DescriptionStopsWithFiveAtTheTextLimit) {
   index += Crlf({"  " + std::string(758, 'z')});
   description += " " + std::string(758, 'z');
   ASSERT_EQ(description.size(), kMaxTextLength);
-  const std::string before =
-      kHeaderAndPath + Crlf({"#DESC: Before", "B.ZIP                1"});
+  const std::string before = kHeaderAndPath + Crlf({"#DESC: Before", "B.ZIP                1"});
 
   {
     SCOPED_TRACE("at the limit");
@@ -357,8 +343,7 @@ TEST(ConvertIndexMemoryTest, DescriptionStopsWithFiveAtTheTextLimit) {
   {
     SCOPED_TRACE("one byte past it");
     MemoryRun run;
-    EXPECT_EQ(
-        FailureNumber([&] { run.Convert(index + Crlf({"  !", "C.ZIP", "--"})); }), 5);
+    EXPECT_EQ(FailureNumber([&] { run.Convert(index + Crlf({"  !", "C.ZIP", "--"})); }), 5);
     EXPECT_EQ(run.counters.linesRead, 6 + 33 + 1);
     EXPECT_EQ(run.counters.fileEntries, 1);
     EXPECT_EQ(run.Output(), before);
@@ -389,10 +374,8 @@ TEST(ConvertIndexMemoryTest, LongLinesFailOnlyWhereTheirTextIsTaken) {
     int failure;
     std::string written;  // after the header and PATH[1], when no failure
   } rows[] = {
-      {"before the first path line", Crlf({huge}) + head + Crlf({"--"}), 0,
-       ""},
-      {"one of the three after a path line",
-       Crlf({"Path: \\A\\", "x", huge, "z", "--"}), 0, ""},
+      {"before the first path line", Crlf({huge}) + head + Crlf({"--"}), 0, ""},
+      {"one of the three after a path line", Crlf({"Path: \\A\\", "x", huge, "z", "--"}), 0, ""},
       {"a section end", head + Crlf({"--" + huge}), 0, ""},
       {"a continuation of no entry", head + Crlf({"  " + huge, "--"}), 0, ""},
       {"a line of blanks", head + Crlf({blanks + blanks, "--"}), 0, ""},
@@ -402,19 +385,16 @@ TEST(ConvertIndexMemoryTest, LongLinesFailOnlyWhereTheirTextIsTaken) {
        head + Crlf({"F.ZIP" + blanks + "Text" + blanks, "--"}), 0,
        Crlf({"#DESC: Text", "F.ZIP" + std::string(17, ' ')})},
       {"continuation between long blank runs",
-       head + Crlf({"F.ZIP", blanks + "more" + blanks, "--"}), 0,
-       Crlf({"#DESC:  more", "F.ZIP"})},
-      {"description at the limit",
-       head + Crlf({file + std::string(32760, 'd'), "--"}), 0,
+       head + Crlf({"F.ZIP", blanks + "more" + blanks, "--"}), 0, Crlf({"#DESC:  more", "F.ZIP"})},
+      {"description at the limit", head + Crlf({file + std::string(32760, 'd'), "--"}), 0,
        Crlf({"#DESC: " + std::string(32760, 'd'), file.substr(0, 22)})},
-      {"description one past the limit",
-       head + Crlf({file + std::string(32761, 'd'), "--"}), 5, ""},
+      {"description one past the limit", head + Crlf({file + std::string(32761, 'd'), "--"}), 5,
+       ""},
       {"long file line", head + Crlf({file + huge, "--"}), 5, ""},
       {"long file line of blank runs",
        head + Crlf({file + "d" + blanks + "d" + blanks + "d", "--"}), 5, ""},
       {"long continuation", head + Crlf({"F.ZIP", "  " + huge, "--"}), 5, ""},
-      {"long path line", Crlf({"Path: \\" + huge, "x", "y", "z", "--"}), 5,
-       ""},
+      {"long path line", Crlf({"Path: \\" + huge, "x", "y", "z", "--"}), 5, ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
@@ -499,8 +479,7 @@ TEST(ConvertIndexMemoryTest, MillionLineIndexCountsPast16Bits) {
   const std::string output = run.Output();
   EXPECT_TRUE(output.ends_with(lastSection));
   // The header's 109 bytes, path lines of 15 + digits bytes, the entries.
-  const std::size_t pathBytes =
-      9 * 15 + 90 * 16 + 900 * 17 + 9000 * 18 + 40001 * 19;
+  const std::size_t pathBytes = 9 * 15 + 90 * 16 + 900 * 17 + 9000 * 18 + 40001 * 19;
   EXPECT_EQ(output.size(), 109 + pathBytes + entry.size() * 15 * kSections);
 }
 

@@ -22,8 +22,7 @@ std::optional<double> ValueOf(const std::string& text) {
   try {
     return NumericValue(text);
   } catch (const Failure& failure) {
-    if (failure.code() == FailureCode::kOverflow ||
-        failure.code() == FailureCode::kTypeMismatch) {
+    if (failure.code() == FailureCode::kOverflow || failure.code() == FailureCode::kTypeMismatch) {
       return std::nullopt;
     }
     throw;
@@ -79,8 +78,7 @@ const char kColumnRange[] = "Input out of range (use 1 thru 80).";
 const Question kQuestions[] = {
     {&Settings::driveLetter, "Enter CD-ROM drive letter? ", "F", false, KeptAs::kFirstLetter,
      kLetter, "Not valid input."},
-    {&Settings::indexPath, "Input file? ", ":\\00_Index.txt", true, KeptAs::kTrimmed, kAlways,
-     ""},
+    {&Settings::indexPath, "Input file? ", ":\\00_Index.txt", true, KeptAs::kTrimmed, kAlways, ""},
     {&Settings::nameFirstColumn, "Enter column number which starts file name? ", "1", false,
      KeptAs::kAsReturned, Range(1, 80), kColumnRange},
     {&Settings::nameLastColumn, "Enter ending column number for file name? ", "12", false,
@@ -89,12 +87,12 @@ const Question kQuestions[] = {
      KeptAs::kAsReturned, Range(1, 80), kColumnRange},
     {&Settings::sizeLastColumn, "Enter ending column number for file size? ", "22", false,
      KeptAs::kTrimmed, Above(&Settings::sizeFirstColumn, 9), "Input out of range."},
-    {&Settings::descriptionColumn, "Enter starting column number for description? ", "33",
-     false, KeptAs::kTrimmed, Above(&Settings::sizeLastColumn, 0), nullptr},
+    {&Settings::descriptionColumn, "Enter starting column number for description? ", "33", false,
+     KeptAs::kTrimmed, Above(&Settings::sizeLastColumn, 0), nullptr},
     {&Settings::initPath, "Enter INIT path? ", R"(D:\MAGNUM\PGM_DIR\MBBSINIT.1)", false,
      KeptAs::kAsReturned, kAlways, ""},
-    {&Settings::filebaseNumber, "Enter filebase? ", "2", false, KeptAs::kAsReturned,
-     Range(1, 255), "Input out of range (use 1 thru 255)."},
+    {&Settings::filebaseNumber, "Enter filebase? ", "2", false, KeptAs::kAsReturned, Range(1, 255),
+     "Input out of range (use 1 thru 255)."},
     {&Settings::areaLetter, "Enter starting filebase area letter? ", "A", false,
      KeptAs::kFirstLetter, kLetter, "Input out of range (use A thru Z)."},
     {&Settings::outputPath, "Output file? ", ".DIR", true, KeptAs::kTrimmed, kAlways, ""},

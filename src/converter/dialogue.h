@@ -15,8 +15,7 @@ class Screen;
 /// question and the question is asked again on its own row. Raises only what
 /// the answer input raises. Where `asking` is given, it holds the number of
 /// the question being asked (1 to 11) while it is.
-void RunDialogue(Screen& screen, AnswerInput& input, Settings& settings,
-                 int* asking = nullptr);
+void RunDialogue(Screen& screen, AnswerInput& input, Settings& settings, int* asking = nullptr);
 
 }  // namespace tolvan
 

@@ -13,9 +13,9 @@ namespace tolvan {
 namespace {
 
 std::vector<std::string> Fields(const Settings& s) {
-  return {s.driveLetter,       s.indexPath,      s.nameFirstColumn, s.nameLastColumn,
-          s.sizeFirstColumn,   s.sizeLastColumn, s.descriptionColumn, s.initPath,
-          s.filebaseNumber,    s.areaLetter,     s.outputPath};
+  return {s.driveLetter,     s.indexPath,      s.nameFirstColumn,   s.nameLastColumn,
+          s.sizeFirstColumn, s.sizeLastColumn, s.descriptionColumn, s.initPath,
+          s.filebaseNumber,  s.areaLetter,     s.outputPath};
 }
 
 // The prompt of question `number` (1 to 11) with the default drive letter.
@@ -66,19 +66,18 @@ TEST(DialogueTest, AnswerScriptsFillTheSettings) {
   const Case cases[] = {
       {"Return to every question",
        std::vector<std::string>(11, ""),
-       {"F", "F:\\00_Index.txt", "1", "12", "14", "22", "33",
-        R"(D:\MAGNUM\PGM_DIR\MBBSINIT.1)", "2", "A", "F.DIR"}},
+       {"F", "F:\\00_Index.txt", "1", "12", "14", "22", "33", R"(D:\MAGNUM\PGM_DIR\MBBSINIT.1)",
+        "2", "A", "F.DIR"}},
       {"drive g: the index and output defaults follow it",
        {"g", "", "", "", "", "", "", "", "", "", ""},
-       {"G", "G:\\00_Index.txt", "1", "12", "14", "22", "33",
-        R"(D:\MAGNUM\PGM_DIR\MBBSINIT.1)", "2", "A", "G.DIR"}},
+       {"G", "G:\\00_Index.txt", "1", "12", "14", "22", "33", R"(D:\MAGNUM\PGM_DIR\MBBSINIT.1)",
+        "2", "A", "G.DIR"}},
       {"every answer given; the column checks use the earlier answers",
-       {"hello", "X:\\idx.txt", "5", "17", "20", "29", "40", "C:\\INIT.1", "7", "zebra",
-        "out.dir"},
+       {"hello", "X:\\idx.txt", "5", "17", "20", "29", "40", "C:\\INIT.1", "7", "zebra", "out.dir"},
        {"H", "X:\\idx.txt", "5", "17", "20", "29", "40", "C:\\INIT.1", "7", "Z", "out.dir"}},
       {"quoted blanks kept as returned or trimmed, field by field",
-       {R"(" k")", R"(" X:\A.TXT ")", R"(" 5")", R"("6 ")", R"(" 14")", R"(" 23 ")",
-        R"(" 40 ")", R"(" C:\I ")", R"(" 3")", R"(" b ")", R"(" o.dir ")"},
+       {R"(" k")", R"(" X:\A.TXT ")", R"(" 5")", R"("6 ")", R"(" 14")", R"(" 23 ")", R"(" 40 ")",
+        R"(" C:\I ")", R"(" 3")", R"(" b ")", R"(" o.dir ")"},
        {"K", "X:\\A.TXT", " 5", "6 ", " 14", "23", "40", " C:\\I ", " 3", "B", "o.dir"}},
   };
   for (const Case& c : cases) {
@@ -112,21 +111,10 @@ TEST(DialogueTest, SingleAnswersAccepted) {
     std::vector<std::string> later = {};  // answers to the next questions
   };
   const Case cases[] = {
-      {3, "80", "80", {"92"}},
-      {3, "1", "1"},
-      {4, "2", "2"},
-      {4, "13", "13"},
-      {5, "80", "80", {"89", "90"}},
-      {6, "15", "15"},
-      {6, "23", "23"},
-      {7, "23", "23"},
-      {7, "9999", "9999"},
-      {9, "255", "255"},
-      {9, "1", "1"},
-      {10, " b ", "B"},
-      {10, "\" b \"", "B"},
-      {1, "Z", "Z"},
-      {1, "a", "A"},
+      {3, "80", "80", {"92"}},       {3, "1", "1"},     {4, "2", "2"},   {4, "13", "13"},
+      {5, "80", "80", {"89", "90"}}, {6, "15", "15"},   {6, "23", "23"}, {7, "23", "23"},
+      {7, "9999", "9999"},           {9, "255", "255"}, {9, "1", "1"},   {10, " b ", "B"},
+      {10, "\" b \"", "B"},          {1, "Z", "Z"},     {1, "a", "A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.question) + " <- '" + c.answer + "'");

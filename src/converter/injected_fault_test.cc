@@ -47,8 +47,8 @@ std::string Section(int section) {
                                     "------------ -------- --------  -----------"};
   for (int file = 1; file <= kFilesPerSection; ++file) {
     const std::string f = std::to_string(file);
-    lines.push_back(FileLine("F" + s + "_" + f + ".ZIP", s + f + "00",
-                             "file " + f + " of section " + s));
+    lines.push_back(
+        FileLine("F" + s + "_" + f + ".ZIP", s + f + "00", "file " + f + " of section " + s));
   }
   lines.emplace_back("--");
   // The last description grows until the section fills its block.
@@ -111,9 +111,7 @@ class InjectedFaultTest : public testing::Test {
 
   fs::path OutputPath() const { return root_ / "c" / "F.DIR"; }
   // Where the entry written when the index ends starts in the clean output.
-  std::size_t FinalWriteStart() const {
-    return clean_.rfind("\r\n#DESC: ", clean_.size() - 3) + 2;
-  }
+  std::size_t FinalWriteStart() const { return clean_.rfind("\r\n#DESC: ", clean_.size() - 3) + 2; }
   std::string Output() const { return FileBytes(OutputPath()); }
 
   // The count row 9 shows when the line that fills output block `block`
@@ -185,15 +183,24 @@ TEST_F(InjectedFaultTest, RefusedOpens) {
     int output;
   };
   const Case cases[] = {
-      {"ENOENT", ENOENT, 53, 53},     {"ENOTDIR", ENOTDIR, 76, 76},
-      {"EMFILE", EMFILE, 67, 67},     {"ENFILE", ENFILE, 67, 67},
-      {"EACCES", EACCES, 75, 75},     {"EPERM", EPERM, 75, 75},
-      {"EISDIR", EISDIR, 75, 75},     {"EROFS", EROFS, 75, 70},
-      {"ETXTBSY", ETXTBSY, 70, 67},   {"EAGAIN", EAGAIN, 70, 67},
-      {"EBUSY", EBUSY, 70, 67},       {"EIO", EIO, 75, 71},
-      {"ENXIO", ENXIO, 75, 71},       {"ENODEV", ENODEV, 75, 71},
-      {"ENOMEDIUM", ENOMEDIUM, 75, 71}, {"ENOSPC", ENOSPC, 75, 67},
-      {"EDQUOT", EDQUOT, 75, 67},     {"EFBIG", EFBIG, 75, 67},
+      {"ENOENT", ENOENT, 53, 53},
+      {"ENOTDIR", ENOTDIR, 76, 76},
+      {"EMFILE", EMFILE, 67, 67},
+      {"ENFILE", ENFILE, 67, 67},
+      {"EACCES", EACCES, 75, 75},
+      {"EPERM", EPERM, 75, 75},
+      {"EISDIR", EISDIR, 75, 75},
+      {"EROFS", EROFS, 75, 70},
+      {"ETXTBSY", ETXTBSY, 70, 67},
+      {"EAGAIN", EAGAIN, 70, 67},
+      {"EBUSY", EBUSY, 70, 67},
+      {"EIO", EIO, 75, 71},
+      {"ENXIO", ENXIO, 75, 71},
+      {"ENODEV", ENODEV, 75, 71},
+      {"ENOMEDIUM", ENOMEDIUM, 75, 71},
+      {"ENOSPC", ENOSPC, 75, 67},
+      {"EDQUOT", EDQUOT, 75, 67},
+      {"EFBIG", EFBIG, 75, 67},
       {"ELOOP (any other)", ELOOP, 75, 67},
   };
   const std::string previous = "an earlier import file\r\n";
@@ -212,8 +219,7 @@ TEST_F(InjectedFaultTest, RefusedOpens) {
 
       ASSERT_EQ(r.run.waits.size(), number == 53 ? 2u : 1u);
       if (number == 53) {
-        ExpectRows(r.run.waits[0], 8,
-                   {kProcessing, Line(0), "", "File not found.", kPause, ""});
+        ExpectRows(r.run.waits[0], 8, {kProcessing, Line(0), "", "File not found.", kPause, ""});
         EXPECT_EQ(r.run.waits[1][9], "Finished writing file 'F.DIR'");
         EXPECT_EQ(Output(), clean_);
       } else {
@@ -243,10 +249,9 @@ TEST_F(InjectedFaultTest, ShortWriteInTheFinalWriteEndsTheRunUnhandled) {
   // An index that ends after a file line: its entry, written when the index
   // ends, fills the first block. A failure there reaches no dispatch.
   const std::string description(100, 'd');
-  ASSERT_NO_FATAL_FAILURE(CleanRun(Crlf({"PATH: \\OS2\\", "", "", "",
-                                         FileLine("A.ZIP", "1", description),
-                                         FileLine("B.ZIP", "2", description),
-                                         FileLine("C.ZIP", "3", description)})));
+  ASSERT_NO_FATAL_FAILURE(
+      CleanRun(Crlf({"PATH: \\OS2\\", "", "", "", FileLine("A.ZIP", "1", description),
+                     FileLine("B.ZIP", "2", description), FileLine("C.ZIP", "3", description)})));
   ASSERT_LT(FinalWriteStart(), kBlock);
   ASSERT_GE(clean_.size(), kBlock);
 
@@ -257,9 +262,9 @@ TEST_F(InjectedFaultTest, ShortWriteInTheFinalWriteEndsTheRunUnhandled) {
 
   const ScreenRows shown = r.run.Rows();
   ExpectRows(shown, 8, {kProcessing, Line(1), ""});
-  EXPECT_TRUE(std::regex_match(
-      shown[11], std::regex("Disk full in line No line number in module TOLVAN   at "
-                            "address [0-9A-F]{4}:[0-9A-F]{4}")))
+  EXPECT_TRUE(std::regex_match(shown[11],
+                               std::regex("Disk full in line No line number in module TOLVAN   at "
+                                          "address [0-9A-F]{4}:[0-9A-F]{4}")))
       << shown[11];
   EXPECT_TRUE(r.run.OpenChannels().empty());
   EXPECT_EQ(Output(), clean_.substr(0, 200));
@@ -336,8 +341,7 @@ TEST_F(InjectedFaultTest, ReadErrorsInTheIndex) {
 
     ASSERT_EQ(r.run.waits.size(), 1u);
     ExpectRows(r.run.waits[0], 8,
-               {kProcessing, Line(PathLineNumber(c.block - 1)), "", Error(c.number), "",
-                kPause});
+               {kProcessing, Line(PathLineNumber(c.block - 1)), "", Error(c.number), "", kPause});
     EXPECT_EQ(r.run.openAtWaits[0], kBoth);
     const std::size_t nextSection = clean_.find("PATH[" + std::to_string(c.block) + "]: ");
     ASSERT_NE(nextSection, std::string::npos);

@@ -66,7 +66,9 @@ const char* AddressOf(Phase phase) {
 class Run {
  public:
   explicit Run(ProgramParts& parts)
-      : screen_(parts.screen), input_(parts.input), channels_(parts.channels),
+      : screen_(parts.screen),
+        input_(parts.input),
+        channels_(parts.channels),
         noteFailure_(parts.noteFailure) {}
 
   // The run from the title screen to the end of its end sequence. Each phase
@@ -209,9 +211,8 @@ class Run {
       Note(FailureLine(failure));
       return Next::kEndSequence;
     }
-    const char* message = failure.code() == FailureCode::kFileNotFound
-                              ? "File not found."
-                              : "Device unavailable.";
+    const char* message =
+        failure.code() == FailureCode::kFileNotFound ? "File not found." : "Device unavailable.";
     screen_.PutLine(message);
     Note(FailureLine(failure));
     asking_ = Asking::kFailurePause;

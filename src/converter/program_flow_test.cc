@@ -36,9 +36,9 @@ const std::string kIndex = Crlf({
 
 std::string ExpectedOutput(char drive) {
   const std::string d(1, drive);
-  return ImportHeader(drive) + Crlf({"PATH[1]: " + d + ":\\OS2\\UTIL",
-                                     "#DESC: Zips files and unzips them", "ZIP.ZIP          12345",
-                                     "#DESC: _9 tapes", "TAR.ZIP            987"});
+  return ImportHeader(drive) +
+         Crlf({"PATH[1]: " + d + ":\\OS2\\UTIL", "#DESC: Zips files and unzips them",
+               "ZIP.ZIP          12345", "#DESC: _9 tapes", "TAR.ZIP            987"});
 }
 
 const std::vector<std::string> kReportAdvice = {
@@ -128,13 +128,12 @@ TEST(ProgramFlowTest, ProgressRowsShowTheLinesReadAtTheLastPathLine) {
   EXPECT_EQ(run.Go(), 6);  // the number shown
 
   ASSERT_EQ(run.waits.size(), 1u);
-  ExpectRows(run.waits[0], 8,
-             {"Processing file: F:\\00_Index.txt", "           Line: 18", "", "Error 6", "",
-              kPause});
+  ExpectRows(
+      run.waits[0], 8,
+      {"Processing file: F:\\00_Index.txt", "           Line: 18", "", "Error 6", "", kPause});
   // What was written before the failure reaches the file at the end.
   EXPECT_EQ(run.host.FileBytes("C:\\F.DIR"),
-            kDefaultImportHeader +
-                Crlf({"PATH[1]: F:\\S1", "PATH[2]: F:\\S2", "PATH[3]: F:\\S3"}));
+            kDefaultImportHeader + Crlf({"PATH[1]: F:\\S1", "PATH[2]: F:\\S2", "PATH[3]: F:\\S3"}));
   EXPECT_EQ(run.host.openFiles(), 0);
 }
 
@@ -210,8 +209,7 @@ TEST(ProgramFlowTest, OpenFailuresLeadBackToTheFirstQuestion) {
   outputOnQ[0] = "g";
   outputOnQ[10] = "Q:\\G.DIR";
   const Case cases[] = {
-      {"index missing", std::vector<std::string>(11, ""), "F:\\00_Index.txt",
-       "File not found."},
+      {"index missing", std::vector<std::string>(11, ""), "F:\\00_Index.txt", "File not found."},
       {"drive letter not mapped", driveQ, "Q:\\00_Index.txt", "Device unavailable."},
       // Channel 2 is open when the output fails: the restart must not meet
       // it again as "File already open".
@@ -228,8 +226,8 @@ TEST(ProgramFlowTest, OpenFailuresLeadBackToTheFirstQuestion) {
 
     ASSERT_EQ(run.waits.size(), 3u);
     ExpectRows(run.waits[0], 8,
-               {std::string("Processing file: ") + c.indexPath, "           Line: 0", "",
-                c.message, kPause, ""});
+               {std::string("Processing file: ") + c.indexPath, "           Line: 0", "", c.message,
+                kPause, ""});
     // After Return the working area is blank and question 1 is back on row 8
     // with its built-in default.
     ExpectRows(run.waits[1], 8, {kQuestionOne});
@@ -250,9 +248,9 @@ TEST(ProgramFlowTest, MissingOutputFolderEndsTheRun) {
   EXPECT_EQ(run.Go(), 76);
 
   ASSERT_EQ(run.waits.size(), 1u);
-  ExpectRows(run.waits[0], 8,
-             {"Processing file: F:\\00_Index.txt", "           Line: 0", "", "Error 76", "",
-              kPause, ""});
+  ExpectRows(
+      run.waits[0], 8,
+      {"Processing file: F:\\00_Index.txt", "           Line: 0", "", "Error 76", "", kPause, ""});
   ExpectWorkingAreaBlank(run.Rows());
   EXPECT_FALSE(run.host.HasFile("C:\\NODIR\\OUT.DIR"));
   EXPECT_EQ(run.host.openFiles(), 0);
@@ -301,8 +299,8 @@ TEST(ProgramFlowTest, FullMediumDuringTheConversionKeepsTheBlocksWritten) {
 
   ASSERT_EQ(run.waits.size(), 1u);
   ExpectRows(run.waits[0], 8,
-             {"Processing file: F:\\00_Index.txt",
-              "           Line: " + std::to_string(linesRead), "", "Error 61", "", kPause});
+             {"Processing file: F:\\00_Index.txt", "           Line: " + std::to_string(linesRead),
+              "", "Error 61", "", kPause});
   EXPECT_EQ(run.host.FileBytes("C:\\F.DIR"), whole.substr(0, 2 * Channels::kBlockSize));
   EXPECT_EQ(run.host.openFiles(), 0);
 }
@@ -360,8 +358,7 @@ TEST(ProgramFlowTest, FailureOfTheFinalWriteIsUnhandled) {
     EXPECT_EQ(run.Go(), kExitUnhandled);
 
     const ScreenRows shown = run.Rows();
-    EXPECT_TRUE(std::regex_match(shown[11], UnhandledReport(FailureCode::kDiskFull)))
-        << shown[11];
+    EXPECT_TRUE(std::regex_match(shown[11], UnhandledReport(FailureCode::kDiskFull))) << shown[11];
     EXPECT_EQ(shown[12], "");
     EXPECT_EQ(run.host.openFiles(), 0);
     if (c.bothTerminals) {
@@ -425,8 +422,8 @@ TEST(ProgramFlowTest, FailureWhileAnUnhandledFailureEndsTheRun) {
 TEST(ProgramFlowTest, IndexThatEndsAfterAPathLine) {
   for (int after = 0; after <= 3; ++after) {
     SCOPED_TRACE(after);
-    std::vector<std::string> lines = {"PATH: \\A\\", "", "", "",
-                                      FileLine("A.ZIP", "1", "first"), "--", "PATH: \\B\\"};
+    std::vector<std::string> lines = {
+        "PATH: \\A\\", "", "", "", FileLine("A.ZIP", "1", "first"), "--", "PATH: \\B\\"};
     for (int i = 0; i < after; ++i) lines.push_back(FileLine("X.ZIP", "9", "never an entry"));
     Flow run;
     run.host.PutFile("F:\\00_INDEX.TXT", Crlf(lines));
@@ -482,7 +479,7 @@ TEST(ProgramFlowTest, PipedAnswersThatRunOutEndTheRunUnhandled) {
 TEST(ProgramFlowTest, BreakAtAnAnswerEndsTheRun) {
   struct Case {
     const char* name;
-    int returns;  // before Ctrl-C
+    int returns;                       // before Ctrl-C
     std::vector<std::string> answers;  // then these, before Ctrl-C
     int row;
     std::string shown;
@@ -495,11 +492,21 @@ TEST(ProgramFlowTest, BreakAtAnAnswerEndsTheRun) {
   const Case cases[] = {
       {"at question 1", 1, {}, 8, std::string(kQuestionOne) + " *Break*", "", kExitNormal},
       // The index is still open from the pass whose output failed.
-      {"at the pause after Device unavailable", 1, outputOnQ, 12,
-       std::string(kPause) + "*Break*", "", 68},
-      {"at the pause after Error 76", 11, {"C:\\NODIR\\OUT.DIR"}, 13,
-       std::string(kPause) + "*Break*", "", 76},
-      {"at the final pause", 12, {}, 22, std::string(kPause) + "*Break*", ExpectedOutput('F'),
+      {"at the pause after Device unavailable", 1, outputOnQ, 12, std::string(kPause) + "*Break*",
+       "", 68},
+      {"at the pause after Error 76",
+       11,
+       {"C:\\NODIR\\OUT.DIR"},
+       13,
+       std::string(kPause) + "*Break*",
+       "",
+       76},
+      {"at the final pause",
+       12,
+       {},
+       22,
+       std::string(kPause) + "*Break*",
+       ExpectedOutput('F'),
        kExitNormal},
   };
   for (const Case& c : cases) {

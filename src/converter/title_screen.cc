@@ -44,14 +44,13 @@ const char* const kContact[] = {
 };
 
 std::string Border(unsigned char left, unsigned char right) {
-  return JoinText({std::string(1, static_cast<char>(left)),
-                   RepeatChar(kBoxWidth - 2, kHorizontal),
+  return JoinText({std::string(1, static_cast<char>(left)), RepeatChar(kBoxWidth - 2, kHorizontal),
                    std::string(1, static_cast<char>(right))});
 }
 
 std::string TitleText() {
-  return JoinText({"TOLVAN V", "1.0", "b", " -- Trevanic Software's ", "\"",
-                   "00_Index", "\"", " Converter"});
+  return JoinText(
+      {"TOLVAN V", "1.0", "b", " -- Trevanic Software's ", "\"", "00_Index", "\"", " Converter"});
 }
 
 }  // namespace

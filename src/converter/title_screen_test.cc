@@ -64,8 +64,8 @@ TEST_F(TitleScreenTest, BandShadowAndBoxCells) {
       const Cell& got = run_.terminal.At(row, column);
       if (row == 3 && column >= 13 && column <= 68) continue;  // the title
       EXPECT_EQ(got, expected) << "row " << row << " column " << column << ": glyph "
-                               << int(got.glyph) << " colours " << int(got.foreground)
-                               << "," << int(got.background);
+                               << int(got.glyph) << " colours " << int(got.foreground) << ","
+                               << int(got.background);
     }
   }
 }
@@ -117,8 +117,8 @@ TEST_F(TitleScreenTest, TextColours) {
     int column;  // the text's first cell
     std::uint8_t foreground;
   };
-  for (const Row& r : {Row{8, 1, 7}, Row{12, 1, 7}, Row{14, 6, 14}, Row{16, 9, 11},
-                       Row{17, 9, 11}, Row{19, 1, 7}}) {
+  for (const Row& r : {Row{8, 1, 7}, Row{12, 1, 7}, Row{14, 6, 14}, Row{16, 9, 11}, Row{17, 9, 11},
+                       Row{19, 1, 7}}) {
     const Cell& cell = cellsAtPause_[r.row - 1][r.column - 1];
     EXPECT_NE(cell.glyph, ' ') << "row " << r.row;
     EXPECT_EQ(cell.foreground, r.foreground) << "row " << r.row;

@@ -39,8 +39,8 @@ namespace {
 // A byte is at or below 26 when the smaller of it and 26 is itself.
 std::uint64_t LowBytes16(const char* at) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  return static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(kEndOfFile)), bytes)));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(kEndOfFile)), bytes)));
 }
 }  // namespace
 
@@ -49,8 +49,8 @@ void MarkLineBytes(const char* buffer, std::size_t fill, Marks& marks) {
   const std::size_t words = (fill + kBits - 1) / kBits;
   for (std::size_t word = 0; word < words; ++word) {
     const char* at = buffer + word * kBits;
-    marks[word] = LowBytes16(at) | LowBytes16(at + 16) << 16 |
-                  LowBytes16(at + 32) << 32 | LowBytes16(at + 48) << 48;
+    marks[word] = LowBytes16(at) | LowBytes16(at + 16) << 16 | LowBytes16(at + 32) << 32 |
+                  LowBytes16(at + 48) << 48;
   }
 }
 #else
@@ -68,20 +68,13 @@ void MarkLineBytes(const char* buffer, std::size_t fill, Marks& marks) {
 
 Channels::Channels(Host& host) : host_(host) {}
 
-Channels::~Channels() {
-  CloseAll();
-}
+Channels::~Channels() { CloseAll(); }
 
 bool Channels::IsOpen(int channel) const { return Find(channel) != nullptr; }
 
+void Channels::OpenInput(int channel, std::string_view name) { Open(channel, name, false); }
 
-void Channels::OpenInput(int channel, std::string_view name) {
-  Open(channel, name, false);
-}
-
-void Channels::OpenOutput(int channel, std::string_view name) {
-  Open(channel, name, true);
-}
+void Channels::OpenOutput(int channel, std::string_view name) { Open(channel, name, true); }
 
 void Channels::Open(int channel, std::string_view name, bool forOutput) {
   // Nothing is opened after a termination.
@@ -100,12 +93,10 @@ void Channels::Open(int channel, std::string_view name, bool forOutput) {
     if (channel == 0) Raise(FailureCode::kBadFileNameOrNumber);
     if (channels_[channel]) Raise(FailureCode::kFileAlreadyOpen, normalised);
     // Looked up before the open: creating the output empties the file.
-    const std::optional<FileIdentity> identity =
-        host_.IdentifyFile(normalised);
+    const std::optional<FileIdentity> identity = host_.IdentifyFile(normalised);
     for (const std::unique_ptr<Channel>& other : channels_) {
       if (other && (forOutput || other->forOutput) &&
-          (SameName(other->name, normalised) ||
-           (identity && other->identity == identity))) {
+          (SameName(other->name, normalised) || (identity && other->identity == identity))) {
         Raise(FailureCode::kFileAlreadyOpen, normalised);
       }
     }
@@ -121,12 +112,11 @@ void Channels::Open(int channel, std::string_view name, bool forOutput) {
     opened->forOutput = forOutput;
     opened->name = std::move(normalised);
     try {
-      opened->file = forOutput ? host_.CreateForWriting(opened->name)
-                               : host_.OpenForReading(opened->name);
+      opened->file =
+          forOutput ? host_.CreateForWriting(opened->name) : host_.OpenForReading(opened->name);
     } catch (const HostRefusal& refusal) {
       EndIfInterrupted(refusal);
-      Raise(forOutput ? OutputOpenFailure(refusal.kind())
-                      : InputOpenFailure(refusal.kind()),
+      Raise(forOutput ? OutputOpenFailure(refusal.kind()) : InputOpenFailure(refusal.kind()),
             opened->name);
     }
     opened->identity = identity ? identity : host_.IdentifyFile(opened->name);
@@ -174,8 +164,7 @@ bool Channels::CarryLine(Channel& c) {
   // Next takes a position below fill; with no byte left, the next line
   // starts in the next block.
   const std::size_t stop =
-      rest == 0 ? c.fill
-                : line_marks::Next(c.buffer, c.marks, c.position, c.fill);
+      rest == 0 ? c.fill : line_marks::Next(c.buffer, c.marks, c.position, c.fill);
   if (stop != c.fill && (stop + 1 != c.fill || c.buffer[stop] != kCr)) {
     return false;
   }
@@ -190,8 +179,8 @@ bool Channels::CarryLine(Channel& c) {
   return true;
 }
 
-void Channels::KeepBounded(InputLine& line, std::size_t& blankRun,
-                    const char* from, const char* to) {
+void Channels::KeepBounded(InputLine& line, std::size_t& blankRun, const char* from,
+                           const char* to) {
   std::string& text = line.storage;
   const auto count = static_cast<std::size_t>(to - from);
   // No run of blanks reaches its bound within a text this short.
@@ -206,8 +195,7 @@ void Channels::KeepBounded(InputLine& line, std::size_t& blankRun,
   }
   for (; from < to; ++from) {
     if (*from == kBlank) {
-      if (blankRun >= line.blankRunKept ||
-          text.size() >= line.lineKept) {
+      if (blankRun >= line.blankRunKept || text.size() >= line.lineKept) {
         continue;
       }
       ++blankRun;
@@ -255,8 +243,7 @@ void Channels::GatherLine(Channel& c, InputLine& line) {
     if (c.position == c.fill && !EnsureByte(c)) return;
     const char* start = c.buffer + c.position;
     const char* end = c.buffer + c.fill;
-    const char* stop =
-        c.buffer + line_marks::Next(c.buffer, c.marks, c.position, c.fill);
+    const char* stop = c.buffer + line_marks::Next(c.buffer, c.marks, c.position, c.fill);
     if (stop != start) {
       const auto count = static_cast<std::size_t>(stop - start);
       if (text.size() + count <= shortLine) {

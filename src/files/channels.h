@@ -43,14 +43,11 @@ using Marks = std::array<std::uint64_t, kWords + 2>;
 // whole words (the marks past `fill` mean nothing).
 void MarkLineBytes(const char* buffer, std::size_t fill, Marks& marks);
 
-inline bool IsLineByte(char c) {
-  return c == kCr || c == kLf || c == '\0' || c == kEndOfFile;
-}
+inline bool IsLineByte(char c) { return c == kCr || c == kLf || c == '\0' || c == kEndOfFile; }
 
 // The position of the first byte that ReadLine looks at, at or after `from`
 // (below `fill`), or `fill`. The other bytes at or below 26 are data.
-inline std::size_t Next(const char* block, const Marks& marks,
-                        std::size_t from, std::size_t fill) {
+inline std::size_t Next(const char* block, const Marks& marks, std::size_t from, std::size_t fill) {
   std::size_t word = from / kBits;
   std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (from % kBits));
   // The first mark within three words, chosen without a branch: most lines
@@ -59,14 +56,11 @@ inline std::size_t Next(const char* block, const Marks& marks,
   {
     const std::uint64_t second = marks[word + 1];
     const std::uint64_t third = marks[word + 2];
-    const std::size_t inThird = 2 * kBits + static_cast<std::size_t>(
-                                                std::countr_zero(third));
+    const std::size_t inThird = 2 * kBits + static_cast<std::size_t>(std::countr_zero(third));
     const std::size_t inSecond =
-        second != 0 ? kBits + static_cast<std::size_t>(std::countr_zero(second))
-                    : inThird;
+        second != 0 ? kBits + static_cast<std::size_t>(std::countr_zero(second)) : inThird;
     const std::size_t at =
-        word * kBits +
-        (bits != 0 ? static_cast<std::size_t>(std::countr_zero(bits)) : inSecond);
+        word * kBits + (bits != 0 ? static_cast<std::size_t>(std::countr_zero(bits)) : inSecond);
     if (at < fill && IsLineByte(block[at])) return at;
   }
   for (;;) {
@@ -74,8 +68,7 @@ inline std::size_t Next(const char* block, const Marks& marks,
       if (++word == kWords) return fill;
       bits = marks[word];
     }
-    const std::size_t at =
-        word * kBits + static_cast<std::size_t>(std::countr_zero(bits));
+    const std::size_t at = word * kBits + static_cast<std::size_t>(std::countr_zero(bits));
     if (at >= fill) return fill;
     if (IsLineByte(block[at])) return at;
     bits &= bits - 1;
@@ -162,8 +155,7 @@ class Channels {
   /// the bytes of that buffer and the rest of the text are lost.
   void WriteLine(int channel, std::string_view text);
   /// Writes `first` and `second` as WriteLine writes one and then the other.
-  void WriteLines(int channel, std::string_view first,
-                  std::string_view second);
+  void WriteLines(int channel, std::string_view first, std::string_view second);
   /// Writes the output channel's buffered bytes to its file now, so that the
   /// file holds every line written so far. A write that fails (61, 70, 75)
   /// is held instead of raised: its bytes are lost, the channel stays open
@@ -219,14 +211,12 @@ class Channels {
   // CR that is the first of the bytes looked at and that has a byte after it
   // in the block, and are taken where they lie. False, with nothing
   // changed, for any other line. (A 26 at the line's start is such a byte.)
-  [[gnu::always_inline]] static bool TakeInBlock(Channel& c,
-                                                 InputLine& line) {
+  [[gnu::always_inline]] static bool TakeInBlock(Channel& c, InputLine& line) {
     if (c.position >= c.fill) return false;
-    const std::size_t stop =
-        line_marks::Next(c.buffer, c.marks, c.position, c.fill);
+    const std::size_t stop = line_marks::Next(c.buffer, c.marks, c.position, c.fill);
     const std::size_t count = stop - c.position;
-    if (stop + 1 >= c.fill || c.buffer[stop] != line_marks::kCr ||
-        count > line.blankRunKept || count > line.lineKept) {
+    if (stop + 1 >= c.fill || c.buffer[stop] != line_marks::kCr || count > line.blankRunKept ||
+        count > line.lineKept) {
       return false;
     }
     line.text = std::string_view(c.buffer + c.position, count);
@@ -257,8 +247,7 @@ class Channels {
   static std::size_t ReadBlock(Channel& c, std::size_t at);
   // Adds bytes of a line to line.storage within its bounds; `blankRun`
   // counts the blanks that end it once it is past line.blankRunKept.
-  static void KeepBounded(InputLine& line, std::size_t& blankRun, const char* from,
-                   const char* to);
+  static void KeepBounded(InputLine& line, std::size_t& blankRun, const char* from, const char* to);
   // Appends to the output buffer, writing each block that fills.
   void Put(int channel, Channel& c, std::string_view bytes);
   // Writes the output buffer; empties it whatever happens.
@@ -277,8 +266,7 @@ class Channels {
 // The quick paths of ReadLine and WriteLine, inline: the conversion reads
 // and writes every line through them.
 
-[[gnu::always_inline]] inline void Channels::ReadLine(int channel,
-                                                    InputLine& line) {
+[[gnu::always_inline]] inline void Channels::ReadLine(int channel, InputLine& line) {
   Channel* c = Find(channel);
   if (c && !c->forOutput && !c->dropLf && TakeInBlock(*c, line)) {
     return;
@@ -286,8 +274,7 @@ class Channels {
   ReadAnyLine(channel, line);
 }
 
-[[gnu::always_inline]] inline void Channels::WriteLine(int channel,
-                                                     std::string_view text) {
+[[gnu::always_inline]] inline void Channels::WriteLine(int channel, std::string_view text) {
   // Most lines fit in the buffer with their line end, leaving room.
   Channel* c = Find(channel);
   if (c && c->forOutput && c->fill + text.size() + 2 < kBlockSize) {
@@ -300,11 +287,10 @@ class Channels {
   WriteAnyLine(channel, text);
 }
 
-[[gnu::always_inline]] inline void Channels::WriteLines(
-    int channel, std::string_view first, std::string_view second) {
+[[gnu::always_inline]] inline void Channels::WriteLines(int channel, std::string_view first,
+                                                        std::string_view second) {
   Channel* c = Find(channel);
-  if (c && c->forOutput &&
-      c->fill + first.size() + second.size() + 4 < kBlockSize) {
+  if (c && c->forOutput && c->fill + first.size() + second.size() + 4 < kBlockSize) {
     char* to = c->buffer + c->fill;
     CopyBytes(to, first.data(), first.size());
     to += first.size();

@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <csignal>
 
 #include "base/failure.h"
 #include "base/signals.h"
@@ -44,7 +43,10 @@ TEST_F(ChannelsTest, ReadLineByteRules) {
   } rows[] = {
       {"CR LF lines", "A\r\nB\r\n", {"A", "B"}},
       {"26 after the last CR LF", "A\r\nB\r\n\x1a", {"A", "B"}},
-      {"nothing after the first 26", "A\r\nB\x1a" "C\r\nD\r\n", {"A", "B"}},
+      {"nothing after the first 26",
+       "A\r\nB\x1a"
+       "C\r\nD\r\n",
+       {"A", "B"}},
       {"last line without CR", "A\r\nB", {"A", "B"}},
       {"CR alone ends lines", "A\rB\rC", {"A", "B", "C"}},
       {"CR at the end of the data", "A\r", {"A"}},
@@ -56,11 +58,15 @@ TEST_F(ChannelsTest, ReadLineByteRules) {
       {"NUL between LF and CR", std::string("A\n\0\rB", 5), {"A\n", "B"}},
       {"empty line", "\r\n", {""}},
       {"empty file", "", {}},
-      {"26 first", "\x1a" "A\r\n", {}},
+      {"26 first",
+       "\x1a"
+       "A\r\n",
+       {}},
       {"CR LF split by the block", Line(511) + "\r\nB", {Line(511), "B"}},
       {"CR ends the block", Line(511) + "\rB\r\n", {Line(511), "B"}},
       {"26 in the second block", Line(600) + "\x1atail", {Line(600)}},
-      {"CR in the second block", Line(300) + "\r\n" + Line(600, 'y') + "\r\n",
+      {"CR in the second block",
+       Line(300) + "\r\n" + Line(600, 'y') + "\r\n",
        {Line(300), Line(600, 'y')}},
       {"beyond the text limit", Line(40000) + "\r\n", {Line(40000)}},
   };
@@ -240,10 +246,8 @@ TEST_F(ChannelsTest, OpenChecksInOrder) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
-    EXPECT_EQ(FailureNumber([&] { channels_.OpenInput(row.channel, row.name); }),
-              row.input);
-    EXPECT_EQ(FailureNumber([&] { channels_.OpenOutput(row.channel, row.name); }),
-              row.output);
+    EXPECT_EQ(FailureNumber([&] { channels_.OpenInput(row.channel, row.name); }), row.input);
+    EXPECT_EQ(FailureNumber([&] { channels_.OpenOutput(row.channel, row.name); }), row.output);
     channels_.CloseChannels({4});
   }
   EXPECT_EQ(host_.FileBytes("C:\\IN.TXT"), "A\r\n");
@@ -285,8 +289,7 @@ TEST_F(ChannelsTest, SameFileByAnotherRoute) {
   channels_.CloseAll();
 
   channels_.OpenOutput(3, "C:\\LINK.DIR");
-  EXPECT_EQ(FailureNumber([&] { channels_.OpenInput(2, "F:\\00_INDEX.TXT"); }),
-            55);
+  EXPECT_EQ(FailureNumber([&] { channels_.OpenInput(2, "F:\\00_INDEX.TXT"); }), 55);
 }
 
 // Of a long line no more is kept than the text limit needs; every line
@@ -305,17 +308,12 @@ TEST_F(ChannelsTest, LongLinesKeepTheirBoundedPart) {
     bool cut;
   } rows[] = {
       {"blank runs kept to their bound", blanks + "x" + blanks + "y" + blanks,
-       std::string(kRun, ' ') + "x" + std::string(kRun, ' ') + "y" +
-           std::string(kRun, ' '),
-       false},
-      {"bytes after the bound cut the line", Line(kAll) + "y",
-       Line(kAll), true},
-      {"blanks after the bound do not", Line(kAll) + blanks, Line(kAll),
-       false},
+       std::string(kRun, ' ') + "x" + std::string(kRun, ' ') + "y" + std::string(kRun, ' '), false},
+      {"bytes after the bound cut the line", Line(kAll) + "y", Line(kAll), true},
+      {"blanks after the bound do not", Line(kAll) + blanks, Line(kAll), false},
       {"bound reached through blank runs", "x" + blanks + Line(kAll) + "y",
        "x" + std::string(kRun, ' ') + Line(kAll - kRun - 1), true},
-      {"NUL bytes are not kept", std::string(kAll + 10, '\0') + "x", "x",
-       false},
+      {"NUL bytes are not kept", std::string(kAll + 10, '\0') + "x", "x", false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
@@ -338,10 +336,10 @@ TEST_F(ChannelsTest, RefusedOpens) {
     int input;
     int output;
   } rows[] = {
-      {Refusal::kNoDirectory, 76, 76},  {Refusal::kTooManyFiles, 67, 67},
-      {Refusal::kNoFile, 53, 53},       {Refusal::kAccessDenied, 75, 75},
-      {Refusal::kSharing, 70, 67},      {Refusal::kWriteProtected, 75, 70},
-      {Refusal::kNotReady, 75, 71},     {Refusal::kMediumFull, 75, 67},
+      {Refusal::kNoDirectory, 76, 76}, {Refusal::kTooManyFiles, 67, 67},
+      {Refusal::kNoFile, 53, 53},      {Refusal::kAccessDenied, 75, 75},
+      {Refusal::kSharing, 70, 67},     {Refusal::kWriteProtected, 75, 70},
+      {Refusal::kNotReady, 75, 71},    {Refusal::kMediumFull, 75, 67},
       {Refusal::kOther, 75, 67},
   };
   host_.PutFile("C:\\F.TXT", "kept");
@@ -426,7 +424,8 @@ TEST_F(ChannelsTest, FlushWritesNowAndHoldsItsFailureForTheClose) {
     channels_.WriteLine(3, "after");
     EXPECT_EQ(FailureNumber([&] { channels_.CloseChannels({3}); }), number);
     EXPECT_FALSE(channels_.IsOpen(3));
-    EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR"), (number == 61 ? "lo" : "") + std::string("after\r\n"));
+    EXPECT_EQ(host_.FileBytes("C:\\OUT.DIR"),
+              (number == 61 ? "lo" : "") + std::string("after\r\n"));
   }
   EXPECT_EQ(host_.openFiles(), 0);
   EXPECT_EQ(FailureNumber([&] { channels_.FlushOutput(3); }), 52);
@@ -439,11 +438,9 @@ TEST_F(ChannelsTest, FlushWritesNowAndHoldsItsFailureForTheClose) {
 // wherever the block stands and whatever their lengths.
 TEST_F(ChannelsTest, TwoLinesAtOnceAsOneAfterTheOther) {
   for (const int before : {0, 100, 400, 505, 508, 509, 510}) {
-    for (const auto& [first, second] :
-         {std::pair{0, 0}, std::pair{1, 2}, std::pair{80, 23},
-          std::pair{600, 5}, std::pair{3, 1200}}) {
-      SCOPED_TRACE(testing::Message() << before << " " << first << " "
-                                      << second);
+    for (const auto& [first, second] : {std::pair{0, 0}, std::pair{1, 2}, std::pair{80, 23},
+                                        std::pair{600, 5}, std::pair{3, 1200}}) {
+      SCOPED_TRACE(testing::Message() << before << " " << first << " " << second);
       for (const char* name : {"C:\\ONE.DIR", "C:\\TWO.DIR"}) {
         channels_.OpenOutput(3, name);
         channels_.WriteLine(3, Line(before));
@@ -530,9 +527,7 @@ TEST_F(ChannelsTest, CloseAllTriesEveryChannel) {
   EXPECT_FALSE(channels_.IsOpen(9));
   EXPECT_EQ(host_.openFiles(), 0);
   // The refused write loses one channel's line; the other's is written.
-  EXPECT_EQ(host_.FileBytes("C:\\A.DIR").size() +
-                host_.FileBytes("C:\\B.DIR").size(),
-            3u);
+  EXPECT_EQ(host_.FileBytes("C:\\A.DIR").size() + host_.FileBytes("C:\\B.DIR").size(), 3u);
 }
 
 TEST(ChannelsEndTest, DestroyingTheTableWritesBufferedLines) {

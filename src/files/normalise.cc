@@ -12,11 +12,18 @@ namespace {
 // Bytes no component may hold, besides those below 32.
 bool IsForbidden(char c) {
   switch (c) {
-    case '"': case '+': case ',': case ':': case ';': case '<': case '=':
-    case '>': case '[': case ']': case '|':
-      return true;
-    default:
-      return false;
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|': return true;
+    default: return false;
   }
 }
 

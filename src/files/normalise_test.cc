@@ -69,18 +69,15 @@ TEST(NormaliseNameTest, Table) {
       {"wildcard left last by a dot", "F:\\*b\\.", "", 64},
       {"wildcard left last by dot dot", R"(F:\a?\x\..)", "", 64},
       {"wildcard past the kept bytes", "F:\\a.txt*\\.", "", 64},
-      {"129 bytes", "F:" + thirteenFolders + "\\ABCDE.TXT",
-       "F:" + thirteenFolders + "\\ABCDE.TXT"},
+      {"129 bytes", "F:" + thirteenFolders + "\\ABCDE.TXT", "F:" + thirteenFolders + "\\ABCDE.TXT"},
       {"130 bytes", "F:" + thirteenFolders + "\\ABCDEF.TXT", "", 64},
-      {"limit counts the shortened name", "F:\\" + std::string(200, 'a'),
-       "F:\\AAAAAAAA.AAA"},
+      {"limit counts the shortened name", "F:\\" + std::string(200, 'a'), "F:\\AAAAAAAA.AAA"},
   };
   const FakeHost drives = Drives();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     std::string normalised;
-    EXPECT_EQ(FailureNumber([&] { normalised = NormaliseName(row.name, drives); }),
-              row.failure);
+    EXPECT_EQ(FailureNumber([&] { normalised = NormaliseName(row.name, drives); }), row.failure);
     EXPECT_EQ(normalised, row.expected);
   }
 }
@@ -89,8 +86,7 @@ TEST(NormaliseNameTest, ForbiddenBytesFail) {
   const FakeHost drives = Drives();
   for (char c : std::string("\"+,:;<=>[]|")) {
     SCOPED_TRACE(std::string("byte ") + c);
-    EXPECT_EQ(FailureNumber([&] { NormaliseName(std::string("F:\\a") + c + "b", drives); }),
-              64);
+    EXPECT_EQ(FailureNumber([&] { NormaliseName(std::string("F:\\a") + c + "b", drives); }), 64);
   }
 }
 

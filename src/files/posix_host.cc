@@ -199,8 +199,7 @@ class PosixFile : public HostFile {
 // non-blocking.
 int OpenFile(const std::string& path, int flags) {
   for (;;) {
-    const int fd =
-        ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd >= 0) return fd;
     if (errno != EINTR) RefuseErrno();
     EndWaitOnTermination();
@@ -268,8 +267,7 @@ constexpr int kReaderLookMs = 100;
 int AwaitReader(const std::string& path) {
   for (;;) {
     EndWaitOnTermination();
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0) {
       // A signal that came during the open: nothing is opened after it.
       EndWaitOnTermination(fd);
@@ -284,8 +282,7 @@ int AwaitReader(const std::string& path) {
 }
 
 // The entry of `folder` that `component` (normalised) names, if any.
-std::optional<std::string> FindEntry(const std::string& folder,
-                                     const std::string& component) {
+std::optional<std::string> FindEntry(const std::string& folder, const std::string& component) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) {
     if (errno == ENOENT || errno == ENOTDIR) Refuse(Refusal::kNoDirectory);
@@ -298,8 +295,7 @@ std::optional<std::string> FindEntry(const std::string& folder,
       match = std::string(name);
       break;
     }
-    if (std::ranges::equal(name, component, {}, UpperLetter) &&
-        (!match || name < *match)) {
+    if (std::ranges::equal(name, component, {}, UpperLetter) && (!match || name < *match)) {
       match = std::string(name);
     }
   }
@@ -407,15 +403,13 @@ std::unique_ptr<HostFile> PosixHost::CreateForWriting(std::string_view name) {
   const std::string path = Resolve(name, found);
   struct stat info;
   const bool exists = found && ::stat(path.c_str(), &info) == 0;
-  if (exists && !S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode) &&
-      !S_ISFIFO(info.st_mode)) {
+  if (exists && !S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode)) {
     Refuse(Refusal::kAccessDenied);
   }
   // A FIFO is opened once it has a reader. A regular file is emptied only
   // once it is locked: a file another run is writing is left as it is.
-  const int fd = exists && S_ISFIFO(info.st_mode)
-                     ? AwaitReader(path)
-                     : OpenFile(path, O_WRONLY | O_CREAT);
+  const int fd =
+      exists && S_ISFIFO(info.st_mode) ? AwaitReader(path) : OpenFile(path, O_WRONLY | O_CREAT);
   const mode_t type = FileType(fd);
   if (type == S_IFREG) {
     MakeBlocking(fd);
@@ -447,10 +441,9 @@ std::vector<FileIdentity> PosixHost::StandardStreamFiles() {
   std::vector<FileIdentity> files;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     struct stat info;
-    if (::fstat(fd, &info) == 0 &&
-        (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
-      files.push_back({static_cast<std::uint64_t>(info.st_dev),
-                       static_cast<std::uint64_t>(info.st_ino)});
+    if (::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
+      files.push_back(
+          {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
     }
   }
   return files;

@@ -2,12 +2,11 @@
 #include "files/posix_host.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -67,10 +66,10 @@ TEST_F(PosixHostTest, OpenFailures) {
     int input;
     int output;
   } rows[] = {
-      {"Q:\\X.TXT", 68, 68},           // no mapping
-      {"M:\\X.TXT", 68, 68},           // mapped folder is missing
-      {"R:\\X.TXT", 68, 68},           // mapped to a file
-      {"C:\\NOFILE.TXT", 53, 0},       // output creates it
+      {"Q:\\X.TXT", 68, 68},      // no mapping
+      {"M:\\X.TXT", 68, 68},      // mapped folder is missing
+      {"R:\\X.TXT", 68, 68},      // mapped to a file
+      {"C:\\NOFILE.TXT", 53, 0},  // output creates it
       {"C:\\NODIR\\X.TXT", 76, 76},
       {"C:\\FILE.TXT\\X.TXT", 76, 76},  // a file where a folder should be
       {"C:\\FOLDER", 75, 75},           // a folder of that name
@@ -123,8 +122,7 @@ TEST_F(PosixHostTest, FullDeviceFailsTheWriteThatFillsABlock) {
   Channels channels(host);
   channels.OpenOutput(3, "X:\\FULL");
   for (int i = 0; i < 5; ++i) channels.WriteLine(3, std::string(98, 'x'));
-  EXPECT_EQ(FailureNumber([&] { channels.WriteLine(3, std::string(98, 'x')); }),
-            61);
+  EXPECT_EQ(FailureNumber([&] { channels.WriteLine(3, std::string(98, 'x')); }), 61);
   EXPECT_FALSE(channels.IsOpen(3));
 }
 
@@ -182,8 +180,8 @@ TEST_F(PosixHostTest, LongFileReadsWholeWhateverTheReadSizes) {
 
 // The threads of this process.
 int ThreadCount() {
-  return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/task"),
-                                        fs::directory_iterator()));
+  return static_cast<int>(
+      std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
 
 // A long file is read ahead on a thread only where the reader may run on
@@ -275,8 +273,7 @@ TEST_F(PosixHostTest, SameFileByAnyRouteIsRefused) {
                  'C');
   Channels channels(host);
   channels.OpenInput(2, "F:\\00_INDEX.TXT");
-  for (const char* name :
-       {"00_INDEX.TXT", "C:\\00_Index.txt", "O:\\SYM.DIR", "O:\\HARD.DIR"}) {
+  for (const char* name : {"00_INDEX.TXT", "C:\\00_Index.txt", "O:\\SYM.DIR", "O:\\HARD.DIR"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(FailureNumber([&] { channels.OpenOutput(3, name); }), 55);
     EXPECT_FALSE(channels.IsOpen(3));

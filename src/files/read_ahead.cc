@@ -17,13 +17,9 @@ constexpr std::size_t kStackSize = std::size_t{64} * 1024;
 }  // namespace
 
 ReadAhead::ReadAhead(int fd, std::size_t blockSize, ReadCall read)
-    : fd_(fd),
-      blockSize_(blockSize),
-      readCall_(read),
-      blocks_(new Block[kBlocks]) {}
+    : fd_(fd), blockSize_(blockSize), readCall_(read), blocks_(new Block[kBlocks]) {}
 
-std::unique_ptr<ReadAhead> ReadAhead::Start(int fd, std::size_t blockSize,
-                                            ReadCall read) {
+std::unique_ptr<ReadAhead> ReadAhead::Start(int fd, std::size_t blockSize, ReadCall read) {
   if (blockSize == 0 || blockSize > kLargestBlock) return nullptr;
   std::unique_ptr<ReadAhead> ahead;
   try {
@@ -40,8 +36,7 @@ std::unique_ptr<ReadAhead> ReadAhead::Start(int fd, std::size_t blockSize,
   sigset_t before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
-  const int started =
-      pthread_create(&ahead->thread_, &attributes, Run, ahead.get());
+  const int started = pthread_create(&ahead->thread_, &attributes, Run, ahead.get());
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   pthread_attr_destroy(&attributes);
   if (started != 0) return nullptr;
@@ -71,9 +66,8 @@ void ReadAhead::ReadBlocks() {
     if (count - takenSeen == kBlocks) {
       std::unique_lock<std::mutex> lock(mutex_);
       threadWaits_.store(true);
-      roomMade_.wait(lock, [&] {
-        return stopping_.load() || count - blocksTaken_.load() <= kLowWater;
-      });
+      roomMade_.wait(lock,
+                     [&] { return stopping_.load() || count - blocksTaken_.load() <= kLowWater; });
       threadWaits_.store(false);
       takenSeen = blocksTaken_.load(std::memory_order_acquire);
       continue;

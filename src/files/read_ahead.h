@@ -39,8 +39,7 @@ class ReadAhead {
   /// Starts reading `fd` ahead from its offset, in blocks of `blockSize`
   /// (1 to kLargestBlock) bytes; nullptr when no thread can be started, and
   /// the caller reads for itself. Signals are never delivered to the thread.
-  static std::unique_ptr<ReadAhead> Start(int fd, std::size_t blockSize,
-                                          ReadCall read = nullptr);
+  static std::unique_ptr<ReadAhead> Start(int fd, std::size_t blockSize, ReadCall read = nullptr);
   /// Stops as Stop does.
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;

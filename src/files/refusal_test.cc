@@ -14,16 +14,16 @@ TEST(RefusalTest, ErrnoTable) {
     int error;
     Refusal kind;
   } rows[] = {
-      {ENOENT, Refusal::kNoFile},         {ENOTDIR, Refusal::kNoDirectory},
-      {EMFILE, Refusal::kTooManyFiles},   {ENFILE, Refusal::kTooManyFiles},
-      {EACCES, Refusal::kAccessDenied},   {EPERM, Refusal::kAccessDenied},
-      {EISDIR, Refusal::kAccessDenied},   {EROFS, Refusal::kWriteProtected},
-      {ETXTBSY, Refusal::kSharing},       {EWOULDBLOCK, Refusal::kSharing},
-      {EBUSY, Refusal::kSharing},         {EIO, Refusal::kNotReady},
-      {ENXIO, Refusal::kNotReady},        {ENODEV, Refusal::kNotReady},
-      {ENOMEDIUM, Refusal::kNotReady},    {ENOSPC, Refusal::kMediumFull},
-      {EDQUOT, Refusal::kMediumFull},     {EFBIG, Refusal::kMediumFull},
-      {EINVAL, Refusal::kOther},          {ELOOP, Refusal::kOther},
+      {ENOENT, Refusal::kNoFile},       {ENOTDIR, Refusal::kNoDirectory},
+      {EMFILE, Refusal::kTooManyFiles}, {ENFILE, Refusal::kTooManyFiles},
+      {EACCES, Refusal::kAccessDenied}, {EPERM, Refusal::kAccessDenied},
+      {EISDIR, Refusal::kAccessDenied}, {EROFS, Refusal::kWriteProtected},
+      {ETXTBSY, Refusal::kSharing},     {EWOULDBLOCK, Refusal::kSharing},
+      {EBUSY, Refusal::kSharing},       {EIO, Refusal::kNotReady},
+      {ENXIO, Refusal::kNotReady},      {ENODEV, Refusal::kNotReady},
+      {ENOMEDIUM, Refusal::kNotReady},  {ENOSPC, Refusal::kMediumFull},
+      {EDQUOT, Refusal::kMediumFull},   {EFBIG, Refusal::kMediumFull},
+      {EINVAL, Refusal::kOther},        {ELOOP, Refusal::kOther},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::strerror(row.error));

@@ -24,9 +24,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int RadixDigit(char c, int base) {
   int digit = -1;
-  if (c >= '0' && c <= '9') digit = c - '0';
-  else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-  else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+  if (c >= '0' && c <= '9')
+    digit = c - '0';
+  else if (c >= 'A' && c <= 'F')
+    digit = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f')
+    digit = c - 'a' + 10;
   return digit < base ? digit : -1;
 }
 
@@ -45,8 +48,7 @@ double RadixValue(std::string_view digits) {
   for (char c : digits) {
     const int digit = RadixDigit(c, base);
     if (digit < 0) break;
-    value = value * static_cast<std::uint64_t>(base) +
-            static_cast<std::uint64_t>(digit);
+    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
     if (value > 0xFFFFFFFFu) Raise(FailureCode::kOverflow);
   }
   if (value <= 0xFFFFu) {
@@ -61,10 +63,10 @@ struct Decimal {
   std::string wholeDigits;     // before the point, leading zeros included
   std::string fractionDigits;  // after the point
   bool hasPoint = false;
-  bool hasExponent = false;    // an exponent letter was written
-  std::int64_t exponent = 0;   // saturated at kExponentCeiling
-  char end = '\0';             // the byte that ended the number
-  bool ended = false;          // false when the window ran out first
+  bool hasExponent = false;   // an exponent letter was written
+  std::int64_t exponent = 0;  // saturated at kExponentCeiling
+  char end = '\0';            // the byte that ended the number
+  bool ended = false;         // false when the window ran out first
 };
 
 class DecimalScanner {
@@ -73,13 +75,14 @@ class DecimalScanner {
 
   Decimal Scan() {
     Decimal number;
-    if (Accept('-')) number.negative = true;
-    else Accept('+');
+    if (Accept('-'))
+      number.negative = true;
+    else
+      Accept('+');
     for (;;) {
       const char c = Peek();
       if (IsDigit(c)) {
-        (number.hasPoint ? number.fractionDigits : number.wholeDigits)
-            .push_back(c);
+        (number.hasPoint ? number.fractionDigits : number.wholeDigits).push_back(c);
       } else if (c == '.' && !number.hasPoint) {
         number.hasPoint = true;
       } else {
@@ -94,8 +97,7 @@ class DecimalScanner {
       bool negativeExponent = Accept('-');
       if (!negativeExponent) Accept('+');
       while (IsDigit(Peek())) {
-        number.exponent = std::min(number.exponent * 10 + (Peek() - '0'),
-                                   kExponentCeiling);
+        number.exponent = std::min(number.exponent * 10 + (Peek() - '0'), kExponentCeiling);
         ++position_;
       }
       if (negativeExponent) number.exponent = -number.exponent;
@@ -166,17 +168,10 @@ void CheckTypeMark(const Decimal& number) {
   const bool whole = !number.hasPoint && !number.hasExponent;
   bool fits = true;
   switch (number.end) {
-    case '%':
-      fits = whole && WholeFits(number.negative, number.wholeDigits, INT16_MAX);
-      break;
-    case '&':
-      fits = whole && WholeFits(number.negative, number.wholeDigits, INT32_MAX);
-      break;
-    case '@':
-      fits = FitsCurrency(number);
-      break;
-    default:
-      break;
+    case '%': fits = whole && WholeFits(number.negative, number.wholeDigits, INT16_MAX); break;
+    case '&': fits = whole && WholeFits(number.negative, number.wholeDigits, INT32_MAX); break;
+    case '@': fits = FitsCurrency(number); break;
+    default: break;
   }
   if (!fits) Raise(FailureCode::kTypeMismatch);
 }

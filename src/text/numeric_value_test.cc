@@ -1,5 +1,7 @@
 // Tests of NumericValue: the window, the radix forms, the decimal form with
 // its ignored bytes, significant digits, rounding, overflow and type marks.
+#include "text/numeric_value.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "kit/failure_number.h"
-#include "text/numeric_value.h"
 #include "text/text.h"
 
 namespace tolvan {
@@ -117,15 +118,11 @@ TEST(NumericValue, NineteenSignificantDigitsRoundedOnce) {
       {"18 digits above", "9007199254740993.01", 9007199254740994.0},
       {"19 digits above", "9007199254740993.001", 9007199254740994.0},
       {"20th digit dropped", "9007199254740993.0001", 9007199254740992.0},
-      {"leading zeros not significant", "0009007199254740993.001",
-       9007199254740994.0},
-      {"fraction zeros not significant", "0.0009007199254740993001e19",
-       9007199254740994.0},
-      {"dropped digits set magnitude", "12345678901234567890123",
-       1.234567890123456789e22},
+      {"leading zeros not significant", "0009007199254740993.001", 9007199254740994.0},
+      {"fraction zeros not significant", "0.0009007199254740993001e19", 9007199254740994.0},
+      {"dropped digits set magnitude", "12345678901234567890123", 1.234567890123456789e22},
       {"largest double", "1.7976931348623157e308", DBL_MAX},
-      {"smallest subnormal", "4.9406564584124654e-324",
-       std::numeric_limits<double>::denorm_min()},
+      {"smallest subnormal", "4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
       {"underflow", "1e-400", 0},
       {"negative underflow", "-1e-400", 0},
       {"huge negative exponent", "1e-99999999999999999999", 0},

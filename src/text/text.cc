@@ -43,8 +43,7 @@ void AppendGrowing(std::string& text, std::string_view piece) {
 }  // namespace text_rules
 
 TextBuffer::TextBuffer()
-    : bytes_(Guarded(
-          [] { return std::make_unique<char[]>(kMaxTextLength); })) {}
+    : bytes_(Guarded([] { return std::make_unique<char[]>(kMaxTextLength); })) {}
 
 void TextBuffer::RaiseTooLong() { Raise(FailureCode::kIllegalFunctionCall); }
 
@@ -61,13 +60,11 @@ std::string JoinText(std::initializer_list<std::string_view> pieces) {
 }
 
 std::string TrimRight(std::string_view text) {
-  return Guarded(
-      [&] { return std::string(text_rules::WithoutTrailingBlanks(text)); });
+  return Guarded([&] { return std::string(text_rules::WithoutTrailingBlanks(text)); });
 }
 
 std::string TrimLeft(std::string_view text) {
-  return Guarded(
-      [&] { return std::string(text_rules::WithoutLeadingBlanks(text)); });
+  return Guarded([&] { return std::string(text_rules::WithoutLeadingBlanks(text)); });
 }
 
 std::string TrimBlanks(std::string_view text) {
@@ -84,34 +81,28 @@ std::string UpperCase(std::string_view text) {
 
 std::string LeftPart(std::string_view text, int count) {
   if (count < 0) Raise(FailureCode::kIllegalFunctionCall);
-  return Guarded([&] {
-    return std::string(text.substr(0, static_cast<std::size_t>(count)));
-  });
+  return Guarded([&] { return std::string(text.substr(0, static_cast<std::size_t>(count))); });
 }
 
 std::string MidPart(std::string_view text, int start, int count) {
   if (start < 1 || count < 0) Raise(FailureCode::kIllegalFunctionCall);
   const auto from = static_cast<std::size_t>(start - 1);
   if (from >= text.size()) return std::string();
-  return Guarded([&] {
-    return std::string(text.substr(from, static_cast<std::size_t>(count)));
-  });
+  return Guarded([&] { return std::string(text.substr(from, static_cast<std::size_t>(count))); });
 }
 
 std::string Blanks(int count) { return RepeatChar(count, ' '); }
 
 std::string RepeatChar(int count, unsigned char byte) {
   CheckCount(count);
-  return Guarded([&] {
-    return std::string(static_cast<std::size_t>(count),
-                       static_cast<char>(byte));
-  });
+  return Guarded(
+      [&] { return std::string(static_cast<std::size_t>(count), static_cast<char>(byte)); });
 }
 
 std::string IntegerText(std::int64_t value) {
   // The magnitude as unsigned, so that the most negative value has one too.
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   char buffer[24];
   buffer[0] = value < 0 ? '-' : ' ';
   char* end = std::to_chars(buffer + 1, buffer + sizeof buffer, magnitude).ptr;

@@ -122,8 +122,7 @@ inline std::uint64_t NotBlanks(const char* at) {
   std::memcpy(&word, at, sizeof word);
   return word ^ kEightBlanks;
 }
-inline constexpr bool kWordsLittleEndian =
-    std::endian::native == std::endian::little;
+inline constexpr bool kWordsLittleEndian = std::endian::native == std::endian::little;
 
 inline std::string_view WithoutLeadingBlanks(std::string_view text) {
   const char* from = text.data();
@@ -161,8 +160,7 @@ inline std::string_view TrimBlanksView(std::string_view text) {
   if (text.empty() || (text.front() != ' ' && text.back() != ' ')) {
     return text;  // the usual case: nothing to trim
   }
-  return text_rules::WithoutLeadingBlanks(
-      text_rules::WithoutTrailingBlanks(text));
+  return text_rules::WithoutLeadingBlanks(text_rules::WithoutTrailingBlanks(text));
 }
 
 /// What TrimRight keeps of `text`, as a view into it.

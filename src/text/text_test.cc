@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <functional>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "base/failure.h"
@@ -96,13 +96,15 @@ TEST(JoinText, JoinsInOrderUpToTheLimit) {
 }
 
 TEST(Trim, OnlyByte32IsABlank) {
-  struct Row { std::string text, right, left, both; };
+  struct Row {
+    std::string text, right, left, both;
+  };
   const Row rows[] = {
       {"", "", "", ""},
       {"   ", "", "", ""},
       {"  a b  ", "  a b", "a b  ", "a b"},
-      {std::string("\t a\0 ", 5), std::string("\t a\0", 4),
-       std::string("\t a\0 ", 5), std::string("\t a\0", 4)},
+      {std::string("\t a\0 ", 5), std::string("\t a\0", 4), std::string("\t a\0 ", 5),
+       std::string("\t a\0", 4)},
       {" \xFF ", " \xFF", "\xFF ", "\xFF"},
   };
   for (const Row& row : rows) {
@@ -118,7 +120,10 @@ TEST(UpperCase, ChangesOnlyAsciiLetters) {
 }
 
 TEST(Parts, CutsAndClamps) {
-  struct Row { const char* name; std::string result, expected; };
+  struct Row {
+    const char* name;
+    std::string result, expected;
+  };
   const std::string t = "Hobbes";
   const Row rows[] = {
       {"left 0", LeftPart(t, 0), ""},
@@ -143,7 +148,10 @@ TEST(Parts, CutsAndClamps) {
 }
 
 TEST(Parts, RaiseFiveForBadCountsAndStarts) {
-  struct Row { const char* name; std::function<void()> call; };
+  struct Row {
+    const char* name;
+    std::function<void()> call;
+  };
   const Row rows[] = {
       {"left -1", [] { LeftPart("abc", -1); }},
       {"mid start 0", [] { MidPart("abc", 0); }},
@@ -161,7 +169,10 @@ TEST(Parts, RaiseFiveForBadCountsAndStarts) {
 }
 
 TEST(IntegerText, SignPositionThenDigits) {
-  struct Row { std::int64_t value; const char* text; };
+  struct Row {
+    std::int64_t value;
+    const char* text;
+  };
   const Row rows[] = {
       {0, " 0"},
       {5, " 5"},
@@ -179,13 +190,27 @@ TEST(IntegerText, SignPositionThenDigits) {
 }
 
 TEST(RoundToInt, NearestWithHalvesToEven) {
-  struct Row { double value; int expected; };
+  struct Row {
+    double value;
+    int expected;
+  };
   const Row rows[] = {
-      {2.5, 2},        {3.5, 4},         {-2.5, -2},      {-3.5, -4},
-      {0.5, 0},        {1.5, 2},         {-0.5, 0},       {2.4999999, 2},
-      {2.5000001, 3},  {-2.5000001, -3}, {0.49999999999999994, 0},
-      {-0.49999999999999994, 0},         {32767.4, 32767},
-      {-32768.5, -32768},                {1.0, 1},        {80.0, 80},
+      {2.5, 2},
+      {3.5, 4},
+      {-2.5, -2},
+      {-3.5, -4},
+      {0.5, 0},
+      {1.5, 2},
+      {-0.5, 0},
+      {2.4999999, 2},
+      {2.5000001, 3},
+      {-2.5000001, -3},
+      {0.49999999999999994, 0},
+      {-0.49999999999999994, 0},
+      {32767.4, 32767},
+      {-32768.5, -32768},
+      {1.0, 1},
+      {80.0, 80},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value);
@@ -194,7 +219,11 @@ TEST(RoundToInt, NearestWithHalvesToEven) {
 }
 
 TEST(RoundToInt, RaisesSixOutsideSixteenBits) {
-  const double rows[] = {32767.5, 32768.0, -32768.6, -32769.0, 1e300,
+  const double rows[] = {32767.5,
+                         32768.0,
+                         -32768.6,
+                         -32769.0,
+                         1e300,
                          std::numeric_limits<double>::infinity(),
                          -std::numeric_limits<double>::infinity(),
                          std::numeric_limits<double>::quiet_NaN()};

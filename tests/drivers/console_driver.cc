@@ -14,11 +14,11 @@
 #include <string>
 
 #include "base/failure.h"
+#include "base/signals.h"
 #include "console/answer_input.h"
 #include "console/console_session.h"
 #include "console/console_size.h"
 #include "console/screen.h"
-#include "base/signals.h"
 #include "converter/screen_routines.h"
 
 namespace tolvan {
@@ -105,9 +105,8 @@ void Escape(Console& c) {
 
 const std::map<std::string, Scenario>& Scenarios() {
   static const std::map<std::string, Scenario> scenarios = {
-      {"shade480", Shade480}, {"column75", Column75}, {"scroll", Scroll},
-      {"colours", Colours},   {"ask", Ask},           {"sleep", Sleep},
-      {"escape", Escape},
+      {"shade480", Shade480}, {"column75", Column75}, {"scroll", Scroll}, {"colours", Colours},
+      {"ask", Ask},           {"sleep", Sleep},       {"escape", Escape},
   };
   return scenarios;
 }

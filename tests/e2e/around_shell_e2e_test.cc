@@ -2,11 +2,11 @@
 // keys while the answers are piped, the shell's prompt on its own row after
 // every way out but the normal end, a window that shrinks below 80x24, and
 // the end of piped answers arriving with a signal.
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 
@@ -57,8 +57,8 @@ TEST_F(AroundShellE2eTest, ThePromptGetsARowOfItsOwn) {
     ExitResult result;
     int row;
   } cases[] = {
-      {"SIGTERM at the first question", std::nullopt, SIGTERM, "\rG",
-       ExitResult::Signal(SIGTERM), 9},
+      {"SIGTERM at the first question", std::nullopt, SIGTERM, "\rG", ExitResult::Signal(SIGTERM),
+       9},
       {"a break with piped keys", std::string("\rab\x03"), 0, "", ExitResult::Exited(0), 9},
       // Row 12 holds the line that tells the failure on standard error.
       {"piped answers that run out", std::string("\r\r"), 0, "", ExitResult::Exited(255), 13},
@@ -94,16 +94,14 @@ TEST_F(AroundShellE2eTest, NarrowWindowShowsWhatFitsAndTheNotice) {
   session_->Send("\r");
   ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
   session_->Resize(20, 60);
-  ASSERT_TRUE(session_->WaitForText(20, kSmallWindowNotice))
-      << session_->ScreenText();
+  ASSERT_TRUE(session_->WaitForText(20, kSmallWindowNotice)) << session_->ScreenText();
   std::string band;
   for (int i = 0; i < 60; ++i) band += "\u2592";
   EXPECT_EQ(session_->RowText(1), band) << session_->ScreenText();
   EXPECT_EQ(session_->RowText(2).rfind("\u2592\u2592\u2592\u2592\u2554", 0), 0u);
   EXPECT_EQ(session_->RowText(8), PromptShown(1));
   session_->Send("G");
-  ASSERT_TRUE(session_->WaitForText(8, PromptShown(1) + " G"))
-      << session_->ScreenText();
+  ASSERT_TRUE(session_->WaitForText(8, PromptShown(1) + " G")) << session_->ScreenText();
   EXPECT_EQ(session_->RowText(20), kSmallWindowNotice);
 
   session_->Resize(25, 80);

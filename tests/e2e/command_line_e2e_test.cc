@@ -1,10 +1,10 @@
 // End-to-end tests of the command line: the built program started with
 // arguments, its standard output, standard error and exit status read back.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 
@@ -30,12 +30,12 @@ class CommandLineE2eTest : public E2eTest {
   }
 };
 
-const char kVersionText[] =
-    "tolvan " TOLVAN_VERSION "\n"
-    "Copyright (C) 2026 the tolvan developers\n"
-    "License MIT: <https://spdx.org/licenses/MIT.html>\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+const char kVersionText[] = "tolvan " TOLVAN_VERSION
+                            "\n"
+                            "Copyright (C) 2026 the tolvan developers\n"
+                            "License MIT: <https://spdx.org/licenses/MIT.html>\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // --help and --version (or their abbreviations) print to standard output and
 // end at once, whatever follows; getopt reorders, so an operand before them
@@ -44,8 +44,8 @@ TEST_F(CommandLineE2eTest, HelpAndVersionPrintAndExitZero) {
   Detached help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: tolvan\n", 0), 0u) << help.out;
-  EXPECT_NE(help.out.find("  --version  output version information and exit\n"),
-            std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("  --version  output version information and exit\n"), std::string::npos)
+      << help.out;
   EXPECT_NE(help.out.find("TOLVAN_DRIVE_<L>"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("\nExit status:\n"), std::string::npos) << help.out;
   EXPECT_EQ(help.err, "");

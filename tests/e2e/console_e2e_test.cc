@@ -1,10 +1,10 @@
 // End-to-end tests of the console: the driver's scenarios in a pseudo-terminal.
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstring>
 #include <string>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 
@@ -23,9 +23,8 @@ class ConsoleE2eTest : public E2eTest {
 
   // The shade scenario has drawn its rows and waits for Return.
   bool WaitForReturnPause() {
-    return session_->WaitForScreen([&] {
-      return session_->CellGlyph(6, 80) == U'\u2592' && session_->Cursor().visible;
-    });
+    return session_->WaitForScreen(
+        [&] { return session_->CellGlyph(6, 80) == U'\u2592' && session_->Cursor().visible; });
   }
 };
 
@@ -39,8 +38,7 @@ TEST_F(ScreenLayoutTest, ShadeLineFillsSixRowsAndLeavesCursorOnRowSeven) {
     for (int column = 1; column <= 80; ++column) {
       char32_t expected = row <= 6 ? U'\u2592' : U' ';
       if (session_->CellGlyph(row, column) != expected) {
-        ADD_FAILURE() << "cell " << row << "," << column << "\n"
-                      << session_->ScreenText();
+        ADD_FAILURE() << "cell " << row << "," << column << "\n" << session_->ScreenText();
         return;
       }
     }
@@ -99,8 +97,7 @@ class ConsoleAnswerTest : public ConsoleE2eTest {
  protected:
   void AskAndType(const std::string& keys) {
     ASSERT_TRUE(StartScenario("ask"));
-    ASSERT_TRUE(session_->WaitForText(8, PromptShown(1)))
-        << session_->ScreenText();
+    ASSERT_TRUE(session_->WaitForText(8, PromptShown(1))) << session_->ScreenText();
     session_->Send(keys);
     ASSERT_TRUE(session_->WaitForScreen([&] {
       return session_->Cursor().column == 33 + static_cast<int>(keys.size());
@@ -144,8 +141,7 @@ TEST_F(ConsoleAnswerTest, TerminalKeySequencesEditTheLine) {
 }
 
 // The terminal is raw while the program runs and put back on every way out.
-class TerminalModesTest : public ConsoleE2eTest,
-                          public ::testing::WithParamInterface<int> {};
+class TerminalModesTest : public ConsoleE2eTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TerminalModesTest, TerminationSignalRestoresTheTerminal) {
   int signal = GetParam();
@@ -158,8 +154,7 @@ TEST_P(TerminalModesTest, TerminationSignalRestoresTheTerminal) {
   EXPECT_EQ(session_->RowText(1), "waiting");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalModesTest,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT),
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalModesTest, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& param) {
                            return std::string(sigabbrev_np(param.param));
                          });
@@ -178,9 +173,8 @@ TEST_F(ConsoleE2eTest, ResizeRepaintsTheScreen) {
   ASSERT_TRUE(WaitForReturnPause()) << session_->ScreenText();
   session_->WipeScreen();
   session_->Resize(30, 100);
-  ASSERT_TRUE(session_->WaitForScreen([&] {
-    return session_->CellGlyph(6, 80) == U'\u2592';
-  })) << session_->ScreenText();
+  ASSERT_TRUE(session_->WaitForScreen([&] { return session_->CellGlyph(6, 80) == U'\u2592'; }))
+      << session_->ScreenText();
   EXPECT_EQ(session_->CellGlyph(1, 1), U'\u2592');
   EXPECT_EQ(session_->CellGlyph(1, 81), U' ');
   session_->Send("\r");
@@ -188,9 +182,8 @@ TEST_F(ConsoleE2eTest, ResizeRepaintsTheScreen) {
 }
 
 // Too small a terminal gets one line on standard error and nothing else.
-class SmallTerminalTest
-    : public ConsoleE2eTest,
-      public ::testing::WithParamInterface<std::pair<int, int>> {};
+class SmallTerminalTest : public ConsoleE2eTest,
+                          public ::testing::WithParamInterface<std::pair<int, int>> {};
 
 TEST_P(SmallTerminalTest, RefusesWithOneLineAndTouchesNothing) {
   auto [rows, columns] = GetParam();
@@ -206,8 +199,7 @@ TEST_P(SmallTerminalTest, RefusesWithOneLineAndTouchesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SmallTerminalTest,
-                         ::testing::Values(std::pair{20, 60}, std::pair{25, 79},
-                                           std::pair{23, 80}),
+                         ::testing::Values(std::pair{20, 60}, std::pair{25, 79}, std::pair{23, 80}),
                          [](const auto& param) {
                            return std::to_string(param.param.second) + "x" +
                                   std::to_string(param.param.first);

@@ -188,8 +188,8 @@ bool E2eTest::WaitForQuestion(int question, char drive, std::string_view typed) 
 }
 
 void E2eTest::Answer(int question, const std::string& text, char drive) {
-  ASSERT_TRUE(WaitForQuestion(question, drive))
-      << "question " << question << "\n" << session_->ScreenText();
+  ASSERT_TRUE(WaitForQuestion(question, drive)) << "question " << question << "\n"
+                                                << session_->ScreenText();
   session_->Send(text + "\r");
 }
 

@@ -5,6 +5,8 @@
 #ifndef TOLVAN_TESTS_E2E_E2E_FIXTURE_H_
 #define TOLVAN_TESTS_E2E_E2E_FIXTURE_H_
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -12,8 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "kit/temp_folder.h"
 #include "pty_session.h"

@@ -2,6 +2,7 @@
 // for its other end, an index that is a pipe with no writer yet, and the
 // exit status a script sees.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 
@@ -96,7 +95,8 @@ TEST_F(EdgesE2eTest, SignalEndsAReadThatWaits) {
     ASSERT_TRUE(StartProgram(Returns(kWholeRun), cd()));
     ASSERT_TRUE(WaitForLinesConverted()) << session_->ScreenText();
     ASSERT_TRUE(session_->WaitForScreen([&] { return session_->child().WaitsWithoutTimeLimit(); }))
-        << "the read waits\n" << session_->ScreenText();
+        << "the read waits\n"
+        << session_->ScreenText();
 
     const Clock::time_point sent = Clock::now();
     session_->Kill(signal);
@@ -121,7 +121,8 @@ TEST_F(EdgesE2eTest, SignalEndsAWriteThatWaits) {
   ASSERT_TRUE(StartProgram(AnswersWithOutput("OUT.DIR"), cd()));
   ASSERT_TRUE(session_->WaitForText(8, "Processing file:")) << session_->ScreenText();
   ASSERT_TRUE(session_->WaitForScreen([&] { return session_->child().WaitsWithoutTimeLimit(); }))
-      << "the write waits\n" << session_->ScreenText();
+      << "the write waits\n"
+      << session_->ScreenText();
 
   const Clock::time_point sent = Clock::now();
   session_->Kill(SIGTERM);
@@ -143,8 +144,7 @@ TEST_F(EdgesE2eTest, PipeWithNoWriterYetIsWaitedFor) {
       << session_->ScreenText();
   const Clock::time_point resized = Clock::now();
   session_->Resize(20, 60);
-  ASSERT_TRUE(session_->WaitForText(20, kSmallWindowNotice))
-      << session_->ScreenText();
+  ASSERT_TRUE(session_->WaitForText(20, kSmallWindowNotice)) << session_->ScreenText();
   EXPECT_LT(Clock::now() - resized, kAtOnce);
   session_->Resize(25, 80);
   ASSERT_TRUE(session_->WaitForScreen([&] {
@@ -192,10 +192,10 @@ TEST_F(EdgesE2eTest, ExitStatusTellsTheFailureShown) {
 TEST_F(EdgesE2eTest, InterruptStopsAShellLoop) {
   if (!fs::exists("/bin/bash")) GTEST_SKIP() << "no bash";
   std::ofstream(cd() / "00_INDEX.TXT", std::ios::binary) << SampleIndex();
-  ASSERT_TRUE(Start(Options({"/bin/bash", "-c",
-                             "for i in 1 2; do \"$0\"; echo \"run $i ended $?\"; done; echo looped",
-                             kProgram},
-                            cd())));
+  ASSERT_TRUE(Start(
+      Options({"/bin/bash", "-c",
+               "for i in 1 2; do \"$0\"; echo \"run $i ended $?\"; done; echo looped", kProgram},
+              cd())));
   ASSERT_NO_FATAL_FAILURE(PassTitle());
   ASSERT_TRUE(WaitForQuestion(1)) << session_->ScreenText();
   session_->KillForeground(SIGINT);

@@ -3,6 +3,7 @@
 // written as any writer of a FIFO writes it; and the waits on a FIFO's other
 // end, which take next to no processor time.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 #include "kit/file_lines.h"

@@ -2,6 +2,7 @@
 // one, termination in the middle of an endless read and part-way through a
 // long index, and a file-size limit.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,6 @@
 #include <filesystem>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 #include "kit/file_lines.h"
@@ -61,10 +60,11 @@ TEST_F(HostileIndexTest, MemoryStaysFlatOnALargeIndex) {
   const std::string section =
       "Path: \\OS2\\UTIL\\\r\n\r\nFilename Size Date Description\r\n"
       "=====\r\n" +
-      std::string("F0000001.ZIP    123456 01-02-96 A utility for the "
-                  "Presentation Manager\r\n"
-                  "                                continued here\r\n"
-                  "                                | and here\r\n") +
+      std::string(
+          "F0000001.ZIP    123456 01-02-96 A utility for the "
+          "Presentation Manager\r\n"
+          "                                continued here\r\n"
+          "                                | and here\r\n") +
       "--------\r\n\r\n";
   Repeat(out, section, (200u << 20) / section.size());
   Repeat(out, "Path: \\BIG\r\nx\r\n", 1);
@@ -77,8 +77,7 @@ TEST_F(HostileIndexTest, MemoryStaysFlatOnALargeIndex) {
   const long large = PeakKib(20000, 5);
   // Read to the last line, which leaves no entry.
   const std::string output = RunFile();
-  EXPECT_TRUE(output.ends_with("\r\nPATH[" +
-                               std::to_string(1 + (200u << 20) / section.size()) +
+  EXPECT_TRUE(output.ends_with("\r\nPATH[" + std::to_string(1 + (200u << 20) / section.size()) +
                                "]: F:\\BIG\r\n"))
       << output.substr(output.size() - std::min<std::size_t>(output.size(), 200));
   EXPECT_LE(large, small + 1024) << "small " << small << " KiB";
@@ -147,9 +146,9 @@ TEST_F(HostileIndexTest, TerminationEndsAnEndlessRead) {
     // tenth of a second of its processor time.
     ASSERT_TRUE(session_->WaitForText(9, "Line: 0")) << session_->ScreenText();
     const long reading = session_->ProcessorTimeMs();
-    ASSERT_TRUE(session_->WaitForScreen(
-        [&] { return session_->ProcessorTimeMs() >= reading + 100; }))
-        << session_->ScreenText();
+    ASSERT_TRUE(session_->WaitForScreen([&] {
+      return session_->ProcessorTimeMs() >= reading + 100;
+    })) << session_->ScreenText();
     const Clock::time_point sent = Clock::now();
     session_->Kill(c.signal);
     ExpectCleanEnd(ExitResult::Signal(c.signal), 2000);
@@ -200,15 +199,13 @@ TEST_F(HostileIndexTest, FileSizeLimitIsADiskFull) {
   ASSERT_TRUE(Start(Options({"/bin/sh", "-c", "ulimit -f 2 && exec \"$0\"", kProgram}, cd())));
   ASSERT_NO_FATAL_FAILURE(TypeAnswers());
   ASSERT_TRUE(session_->WaitForText(13, kPause)) << session_->ScreenText();
-  EXPECT_EQ(session_->RowText(11), "Error 61")
-      << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(11), "Error 61") << session_->ScreenText();
   session_->Send("\r");
   ExpectCleanEnd(ExitResult::Exited(61));
   const std::string expected = FileBytes(kExpectedSample);
   const std::string written = RunFile();
   ASSERT_GT(expected.size(), 1024u);
-  EXPECT_TRUE(written == expected.substr(0, 1024))
-      << written.size() << " bytes written";
+  EXPECT_TRUE(written == expected.substr(0, 1024)) << written.size() << " bytes written";
 }
 
 }  // namespace

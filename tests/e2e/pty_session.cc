@@ -2,11 +2,12 @@
 #include "pty_session.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -23,8 +24,6 @@
 #include <sstream>
 #include <utility>
 
-#include <gtest/gtest.h>
-
 namespace tolvan {
 
 namespace {
@@ -32,8 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int RemainingMs(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - Clock::now());
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
@@ -115,8 +113,7 @@ struct PtyCallbacks {
         case VTERM_PROP_CURSORSHAPE_BAR_LEFT:
           session->cursorShape_ = CursorInfo::Shape::kBar;
           break;
-        default:
-          session->cursorShape_ = CursorInfo::Shape::kBlock;
+        default: session->cursorShape_ = CursorInfo::Shape::kBlock;
       }
     }
     return 1;
@@ -147,12 +144,9 @@ std::ostream& operator<<(std::ostream& out, const ExitResult& result) {
 
 std::ostream& operator<<(std::ostream& out, CursorInfo::Shape shape) {
   switch (shape) {
-    case CursorInfo::Shape::kBlock:
-      return out << "block";
-    case CursorInfo::Shape::kUnderline:
-      return out << "underline";
-    case CursorInfo::Shape::kBar:
-      return out << "bar";
+    case CursorInfo::Shape::kBlock: return out << "block";
+    case CursorInfo::Shape::kUnderline: return out << "underline";
+    case CursorInfo::Shape::kBar: return out << "bar";
   }
   return out;
 }
@@ -264,8 +258,8 @@ bool PtySession::Start(const SessionOptions& options) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP,
-                    SIGTTIN, SIGTTOU, SIGWINCH, SIGCHLD}) {
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH,
+                    SIGCHLD}) {
       signal(sig, SIG_DFL);
     }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
@@ -389,8 +383,7 @@ void PtySession::WaitForQuiet(int quietMs, int timeoutMs) {
   }
 }
 
-bool PtySession::WaitForScreen(const std::function<bool()>& predicate,
-                               int timeoutMs) {
+bool PtySession::WaitForScreen(const std::function<bool()>& predicate, int timeoutMs) {
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     if (predicate()) return true;
@@ -415,13 +408,12 @@ bool PtySession::WaitUnread(const std::function<bool()>& predicate, int timeoutM
 }
 
 bool PtySession::WaitForInputWait(int timeoutMs) {
-  return WaitForScreen(
-      [&] { return WatchedProcess(ForegroundGroup()).WaitsWithoutTimeLimit(); }, timeoutMs);
+  return WaitForScreen([&] { return WatchedProcess(ForegroundGroup()).WaitsWithoutTimeLimit(); },
+                       timeoutMs);
 }
 
 bool PtySession::WaitForText(int row, std::string_view text, int timeoutMs) {
-  return WaitForScreen(
-      [&] { return RowText(row).find(text) != std::string::npos; }, timeoutMs);
+  return WaitForScreen([&] { return RowText(row).find(text) != std::string::npos; }, timeoutMs);
 }
 
 std::string PtySession::RowText(int row) const {
@@ -709,8 +701,7 @@ bool PtySession::TermiosRestored(std::string* difference) const {
   flags("c_lflag", original_.c_lflag, now.c_lflag);
   for (int i = 0; i < NCCS && what.empty(); ++i) {
     if (original_.c_cc[i] != now.c_cc[i]) {
-      what = "c_cc[" + std::to_string(i) + "] was " +
-             std::to_string(original_.c_cc[i]) + ", is " +
+      what = "c_cc[" + std::to_string(i) + "] was " + std::to_string(original_.c_cc[i]) + ", is " +
              std::to_string(now.c_cc[i]);
     }
   }

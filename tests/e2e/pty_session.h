@@ -2,9 +2,9 @@
 #ifndef TOLVAN_TESTS_E2E_PTY_SESSION_H_
 #define TOLVAN_TESTS_E2E_PTY_SESSION_H_
 
-#include <termios.h>
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <array>
 #include <chrono>
@@ -151,8 +151,7 @@ class PtySession {
   bool WaitForText(int row, std::string_view text, int timeoutMs = kTimeoutMs);
   /// Reads output until the predicate holds or the time is up. The predicate
   /// is checked before the first read too.
-  bool WaitForScreen(const std::function<bool()>& predicate,
-                     int timeoutMs = kTimeoutMs);
+  bool WaitForScreen(const std::function<bool()>& predicate, int timeoutMs = kTimeoutMs);
   /// Reads output until the terminal's foreground process (under a shell,
   /// the leader of the job that has the terminal) is blocked waiting for its
   /// input with no time limit, as at a key wait past any pause, or the time

@@ -1,14 +1,13 @@
 // Tests of the pseudo-terminal harness itself, run against the shell.
 #include "pty_session.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "kit/temp_folder.h"
 
@@ -21,17 +20,15 @@ SessionOptions Program(std::vector<std::string> argv) {
   return options;
 }
 
-SessionOptions Shell(const std::string& script) {
-  return Program({"/bin/sh", "-c", script});
-}
+SessionOptions Shell(const std::string& script) { return Program({"/bin/sh", "-c", script}); }
 
 // SGR colours come back in PC numbering: 46 is PC cyan 3, 93 yellow 14,
 // 96 light cyan 11, 44 blue 1.
 TEST(PtySessionTest, ReadsGlyphsAndPcColoursBack) {
   PtySession session;
-  ASSERT_TRUE(session.Start(Shell(
-      "printf '\\033[2;3H\\033[30;46mA\\033[93;40mB\\033[96;44mC"
-      "\\033[0m\\342\\225\\220\\342\\226\\222D'; sleep 5")));
+  ASSERT_TRUE(
+      session.Start(Shell("printf '\\033[2;3H\\033[30;46mA\\033[93;40mB\\033[96;44mC"
+                          "\\033[0m\\342\\225\\220\\342\\226\\222D'; sleep 5")));
   ASSERT_TRUE(session.WaitForText(2, "D")) << session.ScreenText();
   EXPECT_EQ(session.RowText(2), "  ABC\u2550\u2592D");
   EXPECT_EQ(session.CellGlyph(2, 6), U'\u2550');
@@ -51,9 +48,9 @@ TEST(PtySessionTest, ReadsGlyphsAndPcColoursBack) {
 
 TEST(PtySessionTest, TracksCursorShapeVisibilityAndBell) {
   PtySession session;
-  ASSERT_TRUE(session.Start(Shell(
-      "printf '\\033[?25l\\033[4 q\\a\\a1'; read x; "
-      "printf '\\033[?25h\\033[2 q2'; sleep 5")));
+  ASSERT_TRUE(
+      session.Start(Shell("printf '\\033[?25l\\033[4 q\\a\\a1'; read x; "
+                          "printf '\\033[?25h\\033[2 q2'; sleep 5")));
   ASSERT_TRUE(session.WaitForText(1, "1"));
   EXPECT_FALSE(session.Cursor().visible);
   EXPECT_EQ(session.Cursor().shape, CursorInfo::Shape::kUnderline);
@@ -68,12 +65,12 @@ TEST(PtySessionTest, TracksCursorShapeVisibilityAndBell) {
 // must reach the program, and raw keys must arrive unchanged.
 TEST(PtySessionTest, AnswersCursorReportsAndPassesRawKeys) {
   PtySession session;
-  ASSERT_TRUE(session.Start(Shell(
-      "saved=$(stty -g); stty raw -echo; printf '\\033[3;5H\\033[6n'; "
-      "r=$(dd bs=6 count=1 2>/dev/null | od -An -c | tr -s ' '); "
-      "printf '\\033[10;1H%s' \"$r\"; "
-      "k=$(dd bs=3 count=1 2>/dev/null | od -An -tx1); "
-      "printf '\\033[11;1H%s' \"$k\"; stty \"$saved\"")));
+  ASSERT_TRUE(
+      session.Start(Shell("saved=$(stty -g); stty raw -echo; printf '\\033[3;5H\\033[6n'; "
+                          "r=$(dd bs=6 count=1 2>/dev/null | od -An -c | tr -s ' '); "
+                          "printf '\\033[10;1H%s' \"$r\"; "
+                          "k=$(dd bs=3 count=1 2>/dev/null | od -An -tx1); "
+                          "printf '\\033[11;1H%s' \"$k\"; stty \"$saved\"")));
   ASSERT_TRUE(session.WaitForText(10, "033 [ 3 ; 5 R")) << session.ScreenText();
   session.Send("\x03q\r");
   ASSERT_TRUE(session.WaitForText(11, "03 71 0d")) << session.ScreenText();
@@ -103,8 +100,7 @@ TEST(PtySessionTest, GivesEnvironmentDirectoryAndSize) {
   PtySession session;
   ASSERT_TRUE(session.Start(options));
   EXPECT_EQ(session.WaitExit(), ExitResult::Exited(0));
-  EXPECT_EQ(session.RowText(1),
-            "xterm-256color|C|/cd|" + folder.str() + "|20 100");
+  EXPECT_EQ(session.RowText(1), "xterm-256color|C|/cd|" + folder.str() + "|20 100");
 }
 
 TEST(PtySessionTest, ReportsExitStatusAndSignals) {
@@ -131,8 +127,9 @@ TEST(PtySessionTest, ReportsExitStatusAndSignals) {
 // unread when the child ends is drained.
 TEST(PtySessionTest, DrainsLongOutput) {
   PtySession session;
-  ASSERT_TRUE(session.Start(Shell("i=0; while [ $i -lt 3000 ]; do "
-                                  "i=$((i+1)); echo \"line $i\"; done")));
+  ASSERT_TRUE(
+      session.Start(Shell("i=0; while [ $i -lt 3000 ]; do "
+                          "i=$((i+1)); echo \"line $i\"; done")));
   EXPECT_EQ(session.WaitExit(), ExitResult::Exited(0));
   EXPECT_EQ(session.RowText(24), "line 3000");
   EXPECT_NE(session.RawOutput().find("line 1\r\n"), std::string::npos);

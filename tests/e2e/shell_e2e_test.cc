@@ -2,6 +2,7 @@
 // control, the keypad, keys typed during start-up, a terminal that stops
 // reading, no terminal at all, and the order of the way out.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,8 +19,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 
@@ -43,8 +42,7 @@ class ShellE2eTest : public E2eTest {
   // file is there).
   void RunInShell(const std::string& command, const std::string& marker) {
     session_->Send(command + "; echo done > " + marker + "\r");
-    bool done = session_->WaitForScreen(
-        [&] { return std::filesystem::exists(run() / marker); });
+    bool done = session_->WaitForScreen([&] { return std::filesystem::exists(run() / marker); });
     ASSERT_TRUE(done) << command << "\n" << session_->ScreenText();
   }
 
@@ -54,8 +52,7 @@ class ShellE2eTest : public E2eTest {
   // After `bg` it tells a job running until it has seen it stop again.
   // True once told; the last telling is in the file "jobs".
   bool WaitForShellToTell(const std::string& state) {
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(kTimeoutMs);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
     while (std::chrono::steady_clock::now() < end) {
       std::filesystem::remove(run() / "told");
       RunInShell("jobs > jobs", "told");
@@ -247,7 +244,8 @@ TEST_F(ShellE2eTest, CtrlZStopsTheWaitForTheIndexsWriter) {
   session_->Send("fg\r");
   ASSERT_TRUE(session_->WaitForScreen([&] {
     return session_->CellGlyph(1, 1) == U'\u2592' && session_->RowText(9) == kNoLineYet;
-  })) << "repainted\n" << session_->ScreenText();
+  })) << "repainted\n"
+      << session_->ScreenText();
   std::thread writer([&] { std::ofstream(index, std::ios::binary) << SampleIndex(); });
   const bool reported = session_->WaitForText(kReportPauseRow, kPause);
   writer.join();
@@ -317,8 +315,8 @@ TEST_F(ShellE2eTest, CtrlZStopsAWriteThatWaitsForItsReader) {
 TEST_F(ShellE2eTest, KillOfAStoppedRunLeavesTheShellsTerminalAlone) {
   // What reaches the terminal from `kill %1` to the shell's next prompt,
   // with `command` stopped by Ctrl-Z at `ready` (and sent on with `bg`).
-  const auto afterKill = [&](const std::string& command,
-                             const std::function<bool()>& ready, bool background) {
+  const auto afterKill = [&](const std::string& command, const std::function<bool()>& ready,
+                             bool background) {
     std::string bytes;
     EXPECT_TRUE(StartShell()) << session_->ScreenText();
     session_->Send(command + "\r");
@@ -335,8 +333,7 @@ TEST_F(ShellE2eTest, KillOfAStoppedRunLeavesTheShellsTerminalAlone) {
       // The run stops itself again to wait for the foreground; a sleep
       // sleeps on.
       const bool sleeps = command.starts_with("sleep");
-      EXPECT_TRUE(WaitForShellToTell(sleeps ? "Running" : "Stopped"))
-          << RunFile("jobs");
+      EXPECT_TRUE(WaitForShellToTell(sleeps ? "Running" : "Stopped")) << RunFile("jobs");
     }
     // The shell waits at its prompt, every change of its job told.
     const std::size_t cleared = session_->RawOutput().size();
@@ -375,8 +372,8 @@ TEST_F(ShellE2eTest, KillOfAStoppedRunLeavesTheShellsTerminalAlone) {
     for (const char* sequence : {"\0337", "\x1b[r", "\x1b[?25h", "\x1b>", "\x1b[0m"}) {
       EXPECT_EQ(run.find(sequence), std::string::npos) << testing::PrintToString(run);
     }
-    EXPECT_EQ(cursorMoves(run), cursorMoves(sleeping))
-        << testing::PrintToString(run) << "\n" << testing::PrintToString(sleeping);
+    EXPECT_EQ(cursorMoves(run), cursorMoves(sleeping)) << testing::PrintToString(run) << "\n"
+                                                       << testing::PrintToString(sleeping);
   }
 }
 
@@ -444,8 +441,9 @@ TEST_F(ShellE2eTest, OutputToAPipeBesideTheTerminalIsThePlainRun) {
     ASSERT_TRUE(WaitForFileLine("status")) << session_->ScreenText();
     EXPECT_EQ(RunFile("status"), "0,0\n");
     std::filesystem::create_directories(run() / "detached");
-    const std::string expected = breaks ? RunDetached((run() / "detached").string(), {"\rab\x03"}).out
-                                        : FileBytes(kExpectedTranscript);
+    const std::string expected = breaks
+                                     ? RunDetached((run() / "detached").string(), {"\rab\x03"}).out
+                                     : FileBytes(kExpectedTranscript);
     EXPECT_EQ(RunFile("log"), expected);
     RunInShell("stty -a > after", "m2");
     EXPECT_EQ(RunFile("after"), RunFile("before"));
@@ -627,8 +625,7 @@ TEST_F(ShellE2eTest, OrphanedBackgroundJobEndsAtOnceWithItsReason) {
                  " 2> err; echo \\$? > status\" &)'\r");
   ASSERT_TRUE(WaitForFileLine("status")) << session_->ScreenText();
   EXPECT_EQ(RunFile("status"), "1\n");
-  EXPECT_EQ(RunFile("err"),
-            "tolvan: cannot read the terminal from an orphaned background job\n");
+  EXPECT_EQ(RunFile("err"), "tolvan: cannot read the terminal from an orphaned background job\n");
   RunInShell("stty -a > after", "m2");
   EXPECT_EQ(RunFile("after"), RunFile("before"));
   EXPECT_FALSE(session_->AnyRowHas("Press <Return>")) << session_->ScreenText();
@@ -645,9 +642,10 @@ TEST_F(ShellE2eTest, OrphanedInTheConversionKeepsEveryLineConverted) {
   ASSERT_TRUE(StartShell()) << session_->ScreenText();
   // A shell of its own with job control starts the run as its job and
   // brings it to the foreground.
-  session_->Send("TOLVAN_DRIVE_F=" + cd().string() +
-                 " sh -c 'set -m; \"$0\" 2> err & echo $$ > shell; echo $! > pid; fg > /dev/null' " +
-                 kProgram + "\r");
+  session_->Send(
+      "TOLVAN_DRIVE_F=" + cd().string() +
+      " sh -c 'set -m; \"$0\" 2> err & echo $$ > shell; echo $! > pid; fg > /dev/null' " +
+      kProgram + "\r");
   const WatchedProcess shell = ProcessIn("shell");
   const WatchedProcess program = ProcessIn("pid");
   ASSERT_TRUE(shell.valid() && program.valid());
@@ -689,7 +687,8 @@ TEST_F(ShellE2eTest, KillOfAJobWaitingForTheTerminalEndsIt) {
   ASSERT_TRUE(job.valid());
   WatchedProcess program;
   ASSERT_TRUE(session_->WaitForScreen([&] {
-    const std::string child = job.ProcFile(("task/" + std::to_string(job.pid()) + "/children").c_str());
+    const std::string child =
+        job.ProcFile(("task/" + std::to_string(job.pid()) + "/children").c_str());
     if (!child.empty()) program = WatchedProcess(static_cast<pid_t>(std::stol(child)));
     return program.valid() && program.ProcFile("comm") == "tolvan\n";
   })) << session_->ScreenText();
@@ -713,7 +712,7 @@ TEST_F(ShellE2eTest, KillOfAJobWaitingForTheTerminalEndsIt) {
 TEST_F(ShellE2eTest, TerminationEndsATranscriptWriteThatWaits) {
   std::string answers = "\n";
   for (int i = 0; i < 20000; ++i) answers += "a,b\n";  // each one rejected
-  answers += Returns(kWholeRun - 1, "\n");  // then the rest of a whole run
+  answers += Returns(kWholeRun - 1, "\n");             // then the rest of a whole run
   std::ofstream(run() / "answers") << answers;
   const std::string earlier(2711, 'x');
   std::ofstream(run() / "F.DIR") << earlier;
@@ -754,8 +753,7 @@ TEST_F(ShellE2eTest, TranscriptOfEndlessAnswersKeepsMemoryFlat) {
 #endif
   ASSERT_TRUE(StartShell()) << session_->ScreenText();
   RunInShell("stty -a > before", "m1");
-  session_->Send("yes 0 | sh -c 'echo $$ > pid; exec " + std::string(kProgram) +
-                 "' > /dev/null\r");
+  session_->Send("yes 0 | sh -c 'echo $$ > pid; exec " + std::string(kProgram) + "' > /dev/null\r");
   const WatchedProcess program = ProcessIn("pid");
   ASSERT_TRUE(program.valid());
   ASSERT_TRUE(WaitForJobLeader("yes")) << session_->ScreenText();

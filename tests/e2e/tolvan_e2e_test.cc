@@ -1,6 +1,7 @@
 // End-to-end tests of the tolvan program: its screens in a pseudo-terminal,
 // the import file it writes, and how each run ends.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 
@@ -31,8 +30,7 @@ class TolvanE2eTest : public E2eTest {
 
   void ExpectBlankRows(int first, int last) {
     for (int row = first; row <= last; ++row) {
-      EXPECT_EQ(session_->RowText(row), "") << "row " << row << "\n"
-                                           << session_->ScreenText();
+      EXPECT_EQ(session_->RowText(row), "") << "row " << row << "\n" << session_->ScreenText();
     }
   }
 
@@ -61,19 +59,23 @@ TEST_F(TolvanTitleScreenTest, ShowsOnTheTerminalAndItsTopStaysAfterThePause) {
     int row, column;
     char32_t glyph;
   } glyphs[] = {
-      {"band", 1, 1, U'\u2592'},         {"band beside the box", 3, 4, U'\u2592'},
-      {"top left", 2, 5, U'\u2554'},     {"top edge", 2, 40, U'\u2550'},
-      {"top right", 2, 76, U'\u2557'},   {"left edge", 3, 5, U'\u2551'},
-      {"bottom left", 4, 5, U'\u255A'},  {"bottom right", 4, 76, U'\u255D'},
-      {"right shadow", 3, 77, U'\u2591'}, {"bottom shadow", 5, 7, U'\u2591'},
+      {"band", 1, 1, U'\u2592'},
+      {"band beside the box", 3, 4, U'\u2592'},
+      {"top left", 2, 5, U'\u2554'},
+      {"top edge", 2, 40, U'\u2550'},
+      {"top right", 2, 76, U'\u2557'},
+      {"left edge", 3, 5, U'\u2551'},
+      {"bottom left", 4, 5, U'\u255A'},
+      {"bottom right", 4, 76, U'\u255D'},
+      {"right shadow", 3, 77, U'\u2591'},
+      {"bottom shadow", 5, 7, U'\u2591'},
       {"band below the box", 6, 80, U'\u2592'},
   };
   for (const Glyph& g : glyphs) {
     EXPECT_EQ(session_->CellGlyph(g.row, g.column), g.glyph) << g.name << "\n"
                                                              << session_->ScreenText();
   }
-  const std::string title =
-      "TOLVAN V1.0b -- Trevanic Software's \"00_Index\" Converter";
+  const std::string title = "TOLVAN V1.0b -- Trevanic Software's \"00_Index\" Converter";
   EXPECT_EQ(Cells(3, 6, 75), std::string(7, ' ') + title + std::string(7, ' '))
       << "the title from column 13, blanks around it";
   EXPECT_EQ(session_->RowText(8),
@@ -86,8 +88,8 @@ TEST_F(TolvanTitleScreenTest, ShowsOnTheTerminalAndItsTopStaysAfterThePause) {
     const char* name;
     int row, column, foreground, background;
   } colours[] = {
-      {"box", 3, 40, 0, 3},         {"description", 8, 1, 7, 0}, {"note", 14, 6, 14, 0},
-      {"contact", 16, 9, 11, 0},    {"pause", 19, 1, 7, 0},
+      {"box", 3, 40, 0, 3},      {"description", 8, 1, 7, 0}, {"note", 14, 6, 14, 0},
+      {"contact", 16, 9, 11, 0}, {"pause", 19, 1, 7, 0},
   };
   for (const Colour& colour : colours) {
     SCOPED_TRACE(colour.name);
@@ -139,8 +141,7 @@ TEST_F(TolvanDialogueTest, RejectedAnswerShowsMessageAndAsksAgain) {
   for (int question = 1; question < kQuestion; ++question) Answer(question, "");
   Answer(kQuestion, "22");
   const int row = QuestionRow(kQuestion);
-  ASSERT_TRUE(session_->WaitForText(row + 2, "Must be greater than 22."))
-      << session_->ScreenText();
+  ASSERT_TRUE(session_->WaitForText(row + 2, "Must be greater than 22.")) << session_->ScreenText();
   EXPECT_EQ(session_->RowText(row + 2), "Must be greater than 22.");
   ASSERT_TRUE(WaitForQuestion(kQuestion)) << session_->ScreenText();
   EXPECT_EQ(session_->RowText(row), Prompt(kQuestion) + "22")
@@ -206,8 +207,7 @@ TEST_F(TolvanE2eTest, FailedOpenLeadsBackToTheFirstQuestion) {
       {"unmapped index drive", 1, "Q", "Q:\\00_Index.txt", "Device unavailable."},
       // The index is open when the output open fails; the restart must not
       // find it still open.
-      {"unmapped output drive", 11, "Q:\\OUT.DIR", "F:\\00_Index.txt",
-       "Device unavailable."},
+      {"unmapped output drive", 11, "Q:\\OUT.DIR", "F:\\00_Index.txt", "Device unavailable."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,8 +355,8 @@ TEST_F(TolvanE2eTest, PipedAnswersThatRunOutEndAsAnUnhandledFailure) {
   EXPECT_TRUE(std::regex_search(cells, report)) << session_->ScreenText();
   EXPECT_EQ(session_->ScreenText().find("Hit any key"), std::string::npos)
       << "standard input is not the terminal";
-  EXPECT_EQ(session_->RowText(11).rfind(PromptShown(4), 0), 0u)
-      << "three answers taken\n" << session_->ScreenText();
+  EXPECT_EQ(session_->RowText(11).rfind(PromptShown(4), 0), 0u) << "three answers taken\n"
+                                                                << session_->ScreenText();
 }
 
 // With the answers piped in on a terminal, the pauses take their Return at
@@ -373,15 +373,25 @@ TEST_F(TolvanE2eTest, PipedAnswersOnATerminalTellTheirFailureAfterTheScreen) {
     std::vector<std::string> told;  // the lines on standard error, in order
   };
   const Case cases[] = {
-      {"missing output folder", title + defaults + "C:\\NODIR\\X.DIR\n\n", 76,
+      {"missing output folder",
+       title + defaults + "C:\\NODIR\\X.DIR\n\n",
+       76,
        {"tolvan: Error 76: Path not found (C:\\NODIR\\X.DIR)"}},
-      {"answers that end at a question", title + "\n\n", 255,
+      {"answers that end at a question",
+       title + "\n\n",
+       255,
        {"tolvan: the answers ended at question 3 (Input past end of file)"}},
-      {"answers that end at the title", "", 255,
+      {"answers that end at the title",
+       "",
+       255,
        {"tolvan: the answers ended at the title's pause (Input past end of file)"}},
-      {"answers that end at the final pause", title + defaults + "\n", 255,
+      {"answers that end at the final pause",
+       title + defaults + "\n",
+       255,
        {"tolvan: the answers ended at the final pause (Input past end of file)"}},
-      {"missing index, then the end", title + "\nF:\\NONE.TXT\n" + defaults.substr(1), 53,
+      {"missing index, then the end",
+       title + "\nF:\\NONE.TXT\n" + defaults.substr(1),
+       53,
        {"tolvan: Error 53: File not found (F:\\NONE.TXT)",
         "tolvan: the answers ended at the failure's pause (Input past end of file)"}},
       {"normal end", title + defaults + "\n\n", 0, {}},
@@ -397,7 +407,8 @@ TEST_F(TolvanE2eTest, PipedAnswersOnATerminalTellTheirFailureAfterTheScreen) {
     EXPECT_EQ(told, c.told) << session_->ScreenText();
     if (!told.empty()) {
       EXPECT_EQ(session_->RowText(session_->Cursor().row - 1), told.back())
-          << "the last thing written\n" << session_->ScreenText();
+          << "the last thing written\n"
+          << session_->ScreenText();
     }
   }
 }
@@ -435,8 +446,7 @@ TEST_F(TolvanE2eTest, EndOfFileMarkInPipedAnswersIsIgnored) {
   ASSERT_TRUE(StartProgram(answers));
   ExpectCleanEnd(0);
   const std::string output = RunFile();
-  EXPECT_NE(output.find("\r\n#INIT: D:\\BBS\\INIT.1\r\n#BASE: 2\r\n"), std::string::npos)
-      << output;
+  EXPECT_NE(output.find("\r\n#INIT: D:\\BBS\\INIT.1\r\n#BASE: 2\r\n"), std::string::npos) << output;
   EXPECT_EQ(output.find('\x1a'), std::string::npos);
   EXPECT_EQ(session_->BellCount(), 0);
 }

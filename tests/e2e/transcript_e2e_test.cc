@@ -1,6 +1,7 @@
 // End-to-end tests of the transcript: the run written as lines of text where
 // no full screen can be drawn (no terminal at all, a terminal whose TERM is
 // dumb) and where standard output is redirected beside a capable terminal.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 
@@ -41,8 +40,8 @@ class TranscriptE2eTest : public E2eTest {
   // A run in a pseudo-terminal whose TERM is `term`; `command` is run by the
   // shell in the working directory (to redirect standard output), with the
   // program's path in $TOLVAN.
-  bool StartInTerminal(const std::string& command, const std::string& term,
-                       int rows = 25, int columns = 80) {
+  bool StartInTerminal(const std::string& command, const std::string& term, int rows = 25,
+                       int columns = 80) {
     SessionOptions options = Options({"/bin/sh", "-c", command});
     options.env.push_back("TERM=" + term);
     options.env.push_back(std::string("TOLVAN=") + kProgram);
@@ -154,7 +153,8 @@ TEST_F(TranscriptE2eTest, DumbTerminalGetsTheTranscriptAndItsLines) {
   ASSERT_TRUE(WaitForAnyRow(PromptShown(2))) << session_->ScreenText();
   auto rows = Rows(20);
   EXPECT_NE(std::find(rows.begin(), rows.end(), PromptShown(1) + " F"), rows.end())
-      << "the answer shows once\n" << session_->ScreenText();
+      << "the answer shows once\n"
+      << session_->ScreenText();
   session_->Send(Returns(kQuestions, "\r"));
   EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(0)) << session_->ScreenText();
   EXPECT_EQ(RunFile(), FileBytes(kExpectedSample));
@@ -222,8 +222,7 @@ TEST_F(TranscriptE2eTest, InterruptSentOrWithPipedAnswersStaysATermination) {
     }
     ASSERT_TRUE(Start(options));
     if (!piped) session_->Send("\r");
-    ASSERT_TRUE(WaitForAnyRow(PromptShown(1)))
-        << session_->ScreenText();
+    ASSERT_TRUE(WaitForAnyRow(PromptShown(1))) << session_->ScreenText();
     if (piped) {
       session_->Send("\x03");
     } else {
@@ -273,8 +272,8 @@ class RedirectedOutputE2eTest : public TranscriptE2eTest {
       Answer(2, "F:\\MISSING.TXT");
       AcceptDefaults(3);
       ASSERT_TRUE(session_->WaitForScreen([&] {
-        return session_->RowText(11) == "File not found." &&
-               session_->RowText(12) == kPause && session_->Cursor().visible;
+        return session_->RowText(11) == "File not found." && session_->RowText(12) == kPause &&
+               session_->Cursor().visible;
       })) << session_->ScreenText();
       session_->Send("\r");
     }
@@ -282,8 +281,7 @@ class RedirectedOutputE2eTest : public TranscriptE2eTest {
     ASSERT_TRUE(WaitForAnyRow(status == 0 ? "Finished writing file 'F.DIR'" : "Error 76"))
         << session_->ScreenText();
     ASSERT_TRUE(session_->WaitForScreen([&] {
-      return session_->Cursor().visible &&
-             session_->RowText(session_->Cursor().row) == kPause;
+      return session_->Cursor().visible && session_->RowText(session_->Cursor().row) == kPause;
     })) << session_->ScreenText();
     session_->Send("\r");
     EXPECT_EQ(session_->WaitExit(), ExitResult::Exited(status));

@@ -1,8 +1,8 @@
 // End-to-end tests of characters typed in a UTF-8 locale whose code page 437
 // bytes are also control keys: they are typed into the answer as characters.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "e2e_fixture.h"
 

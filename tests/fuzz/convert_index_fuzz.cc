@@ -23,11 +23,10 @@ using tolvan::FailureCode;
 
 // Column settings as an operator could type them, and some the dialogue
 // would not let through; the first of each is the default.
-const char* const kNameLengths[] = {"22", "12", "1",  "0",     "-1",   "80",
-                                    "255", "2.5", "32767", "40000", "&H10",
-                                    "1e9", "22%", "1.5%",  "",      " 9"};
-const char* const kDescriptionColumns[] = {"33", "1",   "23",    "81",    "200",
-                                           "0",  "-3",  "32767", "32768", "1E2",
+const char* const kNameLengths[] = {"22",    "12",    "1",    "0",   "-1",  "80",   "255", "2.5",
+                                    "32767", "40000", "&H10", "1e9", "22%", "1.5%", "",    " 9"};
+const char* const kDescriptionColumns[] = {"33",  "1",   "23",    "81",    "200",
+                                           "0",   "-3",  "32767", "32768", "1E2",
                                            "&O7", "33#", "3.5@",  "33%",   ""};
 const char* const kDriveLetters[] = {"F", "C", "Z", ""};
 
@@ -105,8 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const FailureCode code = raised.code();
       // 5: a negative name length, a description column below 1, or a text
       // past 32,767 bytes; 6 and 13: a column that is no 16-bit number.
-      FUZZ_CHECK(code == FailureCode::kIllegalFunctionCall ||
-                     code == FailureCode::kOverflow ||
+      FUZZ_CHECK(code == FailureCode::kIllegalFunctionCall || code == FailureCode::kOverflow ||
                      code == FailureCode::kTypeMismatch,
                  "only 5, 6 and 13 escape");
       failure = raised.number();

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_CHECK(condition, what)                                      \
-  do {                                                                   \
-    if (!(condition)) {                                                  \
-      std::fprintf(stderr, "%s:%d: property broken: %s (%s)\n", __FILE__, \
-                   __LINE__, what, #condition);                          \
-      std::abort();                                                      \
-    }                                                                    \
+#define FUZZ_CHECK(condition, what)                                                       \
+  do {                                                                                    \
+    if (!(condition)) {                                                                   \
+      std::fprintf(stderr, "%s:%d: property broken: %s (%s)\n", __FILE__, __LINE__, what, \
+                   #condition);                                                           \
+      std::abort();                                                                       \
+    }                                                                                     \
   } while (false)
 
 #endif  // TOLVAN_TESTS_FUZZ_FUZZ_CHECK_H_

@@ -48,8 +48,7 @@ class FuzzBytes : public ByteSource {
  public:
   FuzzBytes(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
-  std::optional<unsigned char> PeekByte(std::size_t ahead,
-                                        int timeoutMs) override {
+  std::optional<unsigned char> PeekByte(std::size_t ahead, int timeoutMs) override {
     if (ahead > 0 && timeoutMs < 0) Fail("waits without limit for a later byte", next_);
     if (ahead >= kMostLookahead) Fail("looks too far ahead", next_);
     if (ahead + 1 > seen_) seen_ = ahead + 1;
@@ -94,22 +93,18 @@ bool IsSequenceBody(const uint8_t* body, std::size_t length, bool csi,
     return length == 2 && IsFinal(body[1]);
   }
   // rxvt ends its Shift forms with '$', a parameter byte elsewhere.
-  auto ends = [&](std::size_t i) {
-    return IsFinal(body[i]) || (body[i] == '$' && i > 0);
-  };
+  auto ends = [&](std::size_t i) { return IsFinal(body[i]) || (body[i] == '$' && i > 0); };
   std::size_t i = 0;
   while (i < length && IsParameter(body[i]) && !ends(i)) ++i;
   if (i == length) {
     // Cut short: at the end, before a byte no sequence holds, or too long.
-    return !after || (!IsParameter(*after) && !IsFinal(*after)) ||
-           length == kLongestSequenceBody;
+    return !after || (!IsParameter(*after) && !IsFinal(*after)) || length == kLongestSequenceBody;
   }
   return i + 1 == length && ends(i);  // one final byte ends it
 }
 
 /// Whether the bytes an Esc key took (`tail`, after the ESC) are one key.
-bool IsEscapeKey(const uint8_t* tail, std::size_t length,
-                 std::optional<unsigned char> after) {
+bool IsEscapeKey(const uint8_t* tail, std::size_t length, std::optional<unsigned char> after) {
   if (length == 0) return !after;  // a lone Esc: nothing followed in time
   unsigned char second = tail[0];
   if (second == '[' || second == 'O') {
@@ -130,8 +125,8 @@ bool IsEscapeKey(const uint8_t* tail, std::size_t length,
   return length == 1;  // Alt with one key
 }
 
-void CheckKey(const uint8_t* data, std::size_t size, std::size_t at,
-              std::size_t taken, const Key& key, bool utf8) {
+void CheckKey(const uint8_t* data, std::size_t size, std::size_t at, std::size_t taken,
+              const Key& key, bool utf8) {
   unsigned char first = data[at];
   std::optional<unsigned char> after;
   if (at + taken < size) after = data[at + taken];

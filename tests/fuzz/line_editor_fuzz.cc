@@ -54,7 +54,6 @@ void Expect(bool condition, const char* what) {
   if (!condition) Fail(what);
 }
 
-
 class Session {
  public:
   Session(int row, int column, bool question, std::string prompt)
@@ -71,16 +70,14 @@ class Session {
     try {
       for (;;) {
         std::size_t logged = terminal_.log.size();
-        std::string answer = question_ ? input.AskAnswer(prompt_)
-                                       : input.AskAnswerPlain(prompt_);
+        std::string answer = question_ ? input.AskAnswer(prompt_) : input.AskAnswerPlain(prompt_);
         CheckAnswer(answer, PromptsSince(logged) == 1);
         // The next question starts below whatever the line covered, so that
         // no earlier text stands right of its prompt.
         for (int i = 0; i < 4; ++i) screen_.LineEnd();
       }
     } catch (const Failure& failure) {
-      Expect(failure.code() == FailureCode::kInputPastEndOfFile,
-             "a failure other than 62 escapes");
+      Expect(failure.code() == FailureCode::kInputPastEndOfFile, "a failure other than 62 escapes");
       Expect(keys_.keysLeft() == 0, "62 before the keys ended");
     } catch (const BreakRequested&) {
       Expect(breakScripted, "the program ends without a break key");
@@ -88,12 +85,9 @@ class Session {
   }
 
  private:
-  static int Index(int row, int column) {
-    return (row - 1) * kScreenColumns + column - 1;
-  }
+  static int Index(int row, int column) { return (row - 1) * kScreenColumns + column - 1; }
   unsigned char GlyphAt(int index) const {
-    return terminal_.At(index / kScreenColumns + 1, index % kScreenColumns + 1)
-        .glyph;
+    return terminal_.At(index / kScreenColumns + 1, index % kScreenColumns + 1).glyph;
   }
 
   /// The cell where the line being edited starts, if the prompt shows.
@@ -108,8 +102,7 @@ class Session {
     Expect(terminal_.cursorVisible, "the cursor is hidden while waiting");
     int row = terminal_.cursorRow;
     int column = terminal_.cursorColumn;
-    Expect(row >= 1 && row <= kScrollRows && column >= 1 &&
-               column <= kScreenColumns,
+    Expect(row >= 1 && row <= kScrollRows && column >= 1 && column <= kScreenColumns,
            "the cursor waits outside the text window");
     Expect(screen_.row() == row && screen_.column() == column,
            "the screen's cursor is not where the terminal shows it");
@@ -119,8 +112,7 @@ class Session {
     Expect(position >= 0 && position <= static_cast<int>(kMaxAnswerLength),
            "the edit position lies outside the line");
     for (int index = *start; index < *start + position; ++index) {
-      Expect(GlyphAt(index) != kUnwritten,
-             "the edit position lies past the end of the line");
+      Expect(GlyphAt(index) != kUnwritten, "the edit position lies past the end of the line");
     }
   }
 
@@ -210,9 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       keys.Press(GlyphKey(glyph == kMarker ? kMarker - 1 : glyph));
     } else if (byte >= 0xE0 && byte <= 0xF3) {
       auto code = static_cast<KeyCode>(static_cast<int>(KeyCode::kIns) + (byte - 0xE0));
-      int value = code == KeyCode::kFunction ? 1 + byte % 12
-                  : code == KeyCode::kAlt    ? 'x'
-                                             : 0;
+      int value = code == KeyCode::kFunction ? 1 + byte % 12 : code == KeyCode::kAlt ? 'x' : 0;
       keys.Press(code, value);
       breakScripted |= code == KeyCode::kBreak;
     } else {

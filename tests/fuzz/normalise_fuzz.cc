@@ -57,8 +57,7 @@ Outcome Normalise(std::string_view name, const FuzzDrives& drives) {
     outcome.name = tolvan::NormaliseName(name, drives);
   } catch (const Failure& failure) {
     const FailureCode code = failure.code();
-    FUZZ_CHECK(code == FailureCode::kBadFileNameOrNumber ||
-                   code == FailureCode::kBadFileName ||
+    FUZZ_CHECK(code == FailureCode::kBadFileNameOrNumber || code == FailureCode::kBadFileName ||
                    code == FailureCode::kDeviceUnavailable,
                "only 52, 64 and 68 escape");
     outcome.failure = failure.number();
@@ -94,8 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              "upper-casing the name changes nothing");
   const Outcome backslashed = Normalise(Replaced(std::string(name), '/', '\\'), drives);
   FUZZ_CHECK(backslashed.failure == outcome.failure, "separators do not change the failure");
-  FUZZ_CHECK(tolvan::SameName(backslashed.name, outcome.name),
-             "separators do not change the name");
+  FUZZ_CHECK(tolvan::SameName(backslashed.name, outcome.name), "separators do not change the name");
 
   if (outcome.failure != 0) return 0;
   const std::string& result = outcome.name;

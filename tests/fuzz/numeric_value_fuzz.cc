@@ -34,9 +34,9 @@ Outcome ValueOf(std::string_view text) {
     outcome.value = tolvan::NumericValue(text);
     FUZZ_CHECK(std::isfinite(outcome.value), "a value is finite");
   } catch (const Failure& failure) {
-    FUZZ_CHECK(failure.code() == FailureCode::kOverflow ||
-                   failure.code() == FailureCode::kTypeMismatch,
-               "only 6 and 13 escape");
+    FUZZ_CHECK(
+        failure.code() == FailureCode::kOverflow || failure.code() == FailureCode::kTypeMismatch,
+        "only 6 and 13 escape");
     outcome.failure = failure.number();
   }
   return outcome;
@@ -86,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (outcome.failure == 0 && start < text.size() && text[start] == '&') {
-    FUZZ_CHECK(outcome.value == std::trunc(outcome.value) &&
-                   outcome.value >= -2147483648.0 && outcome.value <= 2147483647.0,
+    FUZZ_CHECK(outcome.value == std::trunc(outcome.value) && outcome.value >= -2147483648.0 &&
+                   outcome.value <= 2147483647.0,
                "a hexadecimal or octal number is a 32-bit integer");
   }
   return 0;

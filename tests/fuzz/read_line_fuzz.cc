@@ -81,15 +81,12 @@ static_assert(std::size_t{kSizedReads} * 256 >= kFileLimit);
 
 class ChunkedFile : public HostFile {
  public:
-  ChunkedFile(std::string_view bytes, const std::vector<std::size_t>& sizes,
-              int& reads)
+  ChunkedFile(std::string_view bytes, const std::vector<std::size_t>& sizes, int& reads)
       : bytes_(bytes), sizes_(sizes), reads_(reads) {}
   UNCOUNTED std::size_t Read(char* buffer, std::size_t size) override {
     ++reads_;
-    const std::size_t chunk =
-        reads_ <= kSizedReads ? sizes_[reads_ % sizes_.size()] : size;
-    const std::size_t n =
-        std::min(std::min(size, chunk), bytes_.size() - position_);
+    const std::size_t chunk = reads_ <= kSizedReads ? sizes_[reads_ % sizes_.size()] : size;
+    const std::size_t n = std::min(std::min(size, chunk), bytes_.size() - position_);
     if (n != 0) std::memcpy(buffer, bytes_.data() + position_, n);
     position_ += n;
     return n;
@@ -111,18 +108,14 @@ class ChunkedHost : public Host {
       : bytes_(bytes), sizes_(std::move(sizes)) {}
   char CurrentDrive() const override { return 'C'; }
   bool DriveExists(char letter) const override { return letter == 'C'; }
-  std::optional<std::string> CurrentDirectory(char) const override {
-    return "";
-  }
+  std::optional<std::string> CurrentDirectory(char) const override { return ""; }
   std::unique_ptr<HostFile> OpenForReading(std::string_view) override {
     return std::make_unique<ChunkedFile>(bytes_, sizes_, reads_);
   }
   std::unique_ptr<HostFile> CreateForWriting(std::string_view) override {
     return std::make_unique<ChunkedFile>(bytes_, sizes_, reads_);
   }
-  std::optional<FileIdentity> IdentifyFile(std::string_view) override {
-    return FileIdentity{1, 1};
-  }
+  std::optional<FileIdentity> IdentifyFile(std::string_view) override { return FileIdentity{1, 1}; }
 
  private:
   std::string_view bytes_;
@@ -141,14 +134,11 @@ constexpr std::size_t kNone = std::string_view::npos;
 UNCOUNTED std::size_t Find(std::string_view text, char c, std::size_t from) {
   if (from >= text.size()) return kNone;
   const void* found = std::memchr(text.data() + from, c, text.size() - from);
-  return found ? static_cast<std::size_t>(static_cast<const char*>(found) -
-                                          text.data())
-               : kNone;
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : kNone;
 }
 
 UNCOUNTED bool Same(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
 // The bytes of `text` from `from` on, `count` of them at most.
@@ -166,16 +156,14 @@ std::string Reserved(std::size_t capacity) {
 
 // The file the input stands for, up to kFileLimit bytes. Being a string, it
 // has a NUL after its last byte.
-UNCOUNTED const std::string& Expand(const std::uint8_t* data,
-                                    std::size_t size) {
+UNCOUNTED const std::string& Expand(const std::uint8_t* data, std::size_t size) {
   static std::string bytes = Reserved(kFileLimit);
   bytes.clear();
   const char* at = reinterpret_cast<const char*>(data);
   const char* const end = at + size;
   while (at < end && bytes.size() < kFileLimit) {
     const std::size_t room = kFileLimit - bytes.size();
-    const void* found =
-        std::memchr(at, 0xFE, static_cast<std::size_t>(end - at));
+    const void* found = std::memchr(at, 0xFE, static_cast<std::size_t>(end - at));
     const char* mark = found ? static_cast<const char*>(found) : end;
     if (mark != end && end - mark < 3) mark = end;
     bytes.append(at, std::min(static_cast<std::size_t>(mark - at), room));
@@ -198,8 +186,8 @@ UNCOUNTED const std::string& Expand(const std::uint8_t* data,
 // NUL is viewed where it lies in the data, so that the byte after it is
 // never a blank (a CR, the 26, or the NUL after the file); one with NUL is
 // gathered without them, in a buffer that the next line reuses.
-UNCOUNTED bool NextPlainLine(std::string_view data, bool withNul,
-                             std::size_t& start, std::string_view& line) {
+UNCOUNTED bool NextPlainLine(std::string_view data, bool withNul, std::size_t& start,
+                             std::string_view& line) {
   if (start >= data.size()) return false;
   std::size_t end = Find(data, kCr, start);
   while (end != kNone && end > start && data[end - 1] == kLf) {
@@ -239,8 +227,7 @@ UNCOUNTED KeptLine Kept(std::string_view line) {
   while (at < line.size()) {
     // No blank follows the line (NextPlainLine): strspn ends within it.
     const bool blanks = line[at] == ' ';
-    std::size_t end = blanks ? at + std::strspn(line.data() + at, " ")
-                             : Find(line, ' ', at);
+    std::size_t end = blanks ? at + std::strspn(line.data() + at, " ") : Find(line, ' ', at);
     end = std::min(end, line.size());
     const std::size_t room = kLineKept - text.size();
     if (blanks) {
@@ -269,13 +256,10 @@ UNCOUNTED std::size_t TrimmedLength(std::string_view text) {
 // Checks the line as read against the whole line of the data.
 UNCOUNTED void CheckLine(std::string_view whole, const InputLine& line) {
   const KeptLine kept = Kept(whole);
-  FUZZ_CHECK(Same(line.text, kept.text) && line.cut == kept.cut,
-             "a line is kept as the rules say");
+  FUZZ_CHECK(Same(line.text, kept.text) && line.cut == kept.cut, "a line is kept as the rules say");
   FUZZ_CHECK(line.text.size() <= kLineKept, "no line is kept past its bound");
-  for (std::size_t cr = Find(line.text, kCr, 0); cr != kNone;
-       cr = Find(line.text, kCr, cr + 1)) {
-    FUZZ_CHECK(cr > 0 && line.text[cr - 1] == kLf,
-               "a CR in a line comes right after an LF");
+  for (std::size_t cr = Find(line.text, kCr, 0); cr != kNone; cr = Find(line.text, kCr, cr + 1)) {
+    FUZZ_CHECK(cr > 0 && line.text[cr - 1] == kLf, "a CR in a line comes right after an LF");
   }
   if (line.cut) {
     FUZZ_CHECK(TrimmedLength(whole) > kTextLimit &&
@@ -287,10 +271,8 @@ UNCOUNTED void CheckLine(std::string_view whole, const InputLine& line) {
 // Without NUL bytes and while the lines are within the bounds, the lines as
 // read and their ends (CR, or CR LF) give back the data up to the first 26:
 // takes the line as read, and its end, from `at` on.
-UNCOUNTED void CheckGivesBack(std::string_view data, std::string_view text,
-                              std::size_t& at) {
-  FUZZ_CHECK(Same(Slice(data, at, text.size()), text),
-             "the lines give back the data");
+UNCOUNTED void CheckGivesBack(std::string_view data, std::string_view text, std::size_t& at) {
+  FUZZ_CHECK(Same(Slice(data, at, text.size()), text), "the lines give back the data");
   at += text.size();
   if (at < data.size()) {
     FUZZ_CHECK(data[at] == kCr, "a CR ends each line but the last");
@@ -319,15 +301,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
-                                      std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tolvan;
   if (size < 8) return 0;
   std::vector<std::size_t> sizes;
   for (std::size_t i = 0; i < 8; ++i) sizes.push_back(data[i] + 1u);
   const std::string& bytes = Expand(data + 8, size - 8);
-  const std::string_view data26 =
-      std::string_view(bytes).substr(0, bytes.find('\x1a'));
+  const std::string_view data26 = std::string_view(bytes).substr(0, bytes.find('\x1a'));
   const bool withNul = data26.find('\0') != std::string_view::npos;
 
   ChunkedHost host(bytes, sizes);
@@ -344,8 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     givesBack = givesBack && whole.size() < kBlankRunKept;
     if (givesBack) CheckGivesBack(data26, line.text, at);
   }
-  FUZZ_CHECK(!givesBack || at == data26.size(),
-             "the lines give back the whole data");
+  FUZZ_CHECK(!givesBack || at == data26.size(), "the lines give back the whole data");
   bool atEnd = false;
   try {
     channels.ReadLine(2, line);

@@ -42,10 +42,8 @@ int main(int argc, char** argv) {
     for (const fs::path& input : InputsOf(argv[i])) {
       std::ifstream in(input, std::ios::binary);
       const std::string bytes(std::istreambuf_iterator<char>(in), {});
-      std::fprintf(stderr, "replaying %s (%zu bytes)\n", input.filename().c_str(),
-                   bytes.size());
-      LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                             bytes.size());
+      std::fprintf(stderr, "replaying %s (%zu bytes)\n", input.filename().c_str(), bytes.size());
+      LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
       ++replayed;
     }
   }

@@ -5,8 +5,8 @@ namespace tolvan {
 
 std::string FileLine(const std::string& name, const std::string& size,
                      const std::string& description) {
-  return name + std::string(13 - name.size(), ' ') + std::string(9 - size.size(), ' ') +
-         size + " 01-01-95 " + description;
+  return name + std::string(13 - name.size(), ' ') + std::string(9 - size.size(), ' ') + size +
+         " 01-01-95 " + description;
 }
 
 HostRun::HostRun(Host& host, bool atTerminal)
@@ -35,9 +35,7 @@ HostRun& HostRun::Wait() {
   return *this;
 }
 
-ProgramParts HostRun::Parts() {
-  return ProgramParts{screen, input, channels};
-}
+ProgramParts HostRun::Parts() { return ProgramParts{screen, input, channels}; }
 
 ScreenRows HostRun::Rows() const {
   ScreenRows rows;

@@ -33,8 +33,7 @@ std::string FileLine(const std::string& name, const std::string& size,
                      const std::string& description);
 
 /// Expects rows `first`, `first` + 1, ... of `shown` to read `rows`.
-inline void ExpectRows(const ScreenRows& shown, int first,
-                       const std::vector<std::string>& rows) {
+inline void ExpectRows(const ScreenRows& shown, int first, const std::vector<std::string>& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(shown[first + i], rows[i]) << "row " << first + i;
   }

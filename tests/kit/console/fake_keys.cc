@@ -36,13 +36,11 @@ Key FakeKeys::ReadKey() {
   }
   if (script_.empty()) {
     switch (end) {
-      case ScriptEnd::kThrow:
-        throw ScriptEnded();
+      case ScriptEnd::kThrow: throw ScriptEnded();
       case ScriptEnd::kEndOfInputAfterWait:
         if (onWait) onWait();
         [[fallthrough]];
-      case ScriptEnd::kEndOfInput:
-        Raise(FailureCode::kInputPastEndOfFile);
+      case ScriptEnd::kEndOfInput: Raise(FailureCode::kInputPastEndOfFile);
     }
   }
   if (waited && onWait) onWait();

@@ -42,9 +42,7 @@ class FakeKeys : public KeySource {
   /// Each byte a character key, with a pause after each one.
   FakeKeys& TypeSlowly(std::string_view bytes);
   FakeKeys& Press(Key key);
-  FakeKeys& Press(KeyCode code, int value = 0) {
-    return Press(SpecialKey(code, value));
-  }
+  FakeKeys& Press(KeyCode code, int value = 0) { return Press(SpecialKey(code, value)); }
   /// The typist stops: KeyWaiting is false until the keys before the pause
   /// are read, and the next ReadKey waits (passes the pause).
   FakeKeys& Pause();

@@ -6,7 +6,9 @@
 namespace tolvan {
 
 FakeTerminal::FakeTerminal(int startRow, int startColumn)
-    : cursorRow(startRow), cursorColumn(startColumn), startRow_(startRow),
+    : cursorRow(startRow),
+      cursorColumn(startColumn),
+      startRow_(startRow),
       startColumn_(startColumn) {}
 
 void FakeTerminal::WriteRun(int row, int column, std::string_view bytes, std::uint8_t foreground,

@@ -145,9 +145,7 @@ void FakeHost::Refuse(Call call, Refusal kind, int number, std::size_t taken) {
   faults_[{call, number}] = Fault{kind, taken};
 }
 
-void FakeHost::RefuseOpen(std::string_view name, Refusal kind) {
-  refusedOpens_[Key(name)] = kind;
-}
+void FakeHost::RefuseOpen(std::string_view name, Refusal kind) { refusedOpens_[Key(name)] = kind; }
 
 int FakeHost::calls(Call call) const {
   const auto it = calls_.find(call);
