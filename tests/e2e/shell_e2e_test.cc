@@ -134,6 +134,31 @@ class ShellE2eTest : public E2eTest {
     return job.ProcFile("comm") == "sleep\n" && job.State() == 'S';
   }
 
+  // Under the shell, its modes saved in "before": starts the program with
+  // drive F: on cd(), takes every default, and, once row `row` reads
+  // `text`, waits until the conversion is blocked with no time limit. The
+  // job's leader, the program, is watched in `program`.
+  void StartConversionThatWaits(int row, const std::string& text, WatchedProcess& program) {
+    ASSERT_TRUE(StartShell()) << session_->ScreenText();
+    RunInShell("stty -a > before", "m1");
+    session_->Send("TOLVAN_DRIVE_F=" + cd().string() + " " + kProgram + "\r");
+    ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
+    session_->Send(Returns(1 + kQuestions, "\r"));
+    ASSERT_TRUE(session_->WaitForText(row, text)) << session_->ScreenText();
+    program = WatchedProcess(session_->ForegroundGroup());
+    ASSERT_TRUE(session_->WaitForScreen([&] { return program.WaitsWithoutTimeLimit(); }))
+        << session_->ScreenText();
+  }
+
+  // Ctrl-Z stops `program` within kAtOnce, and the shell tells so.
+  void CtrlZStopsAtOnce(const WatchedProcess& program) {
+    const auto typed = std::chrono::steady_clock::now();
+    session_->Send("\x1a");
+    ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
+    EXPECT_LT(std::chrono::steady_clock::now() - typed, kAtOnce);
+    ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
+  }
+
   // Reads the screen until `process` is in `state` ('T': stopped).
   bool WaitForState(const WatchedProcess& process, char state) {
     return session_->WaitForScreen([&] { return process.State() == state; });
@@ -223,21 +248,10 @@ TEST_F(ShellE2eTest, CtrlZSuspendsTheRunAndFgCarriesOn) {
 TEST_F(ShellE2eTest, CtrlZStopsTheWaitForTheIndexsWriter) {
   const std::string index = (cd() / "00_Index.txt").string();
   ASSERT_EQ(mkfifo(index.c_str(), 0600), 0);
-  ASSERT_TRUE(StartShell()) << session_->ScreenText();
-  RunInShell("stty -a > before", "m1");
-  session_->Send("TOLVAN_DRIVE_F=" + cd().string() + " " + kProgram + "\r");
-  ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
-  session_->Send(Returns(1 + kQuestions, "\r"));
-  ASSERT_TRUE(session_->WaitForText(9, "Line: 0")) << session_->ScreenText();
-  const WatchedProcess program(session_->ForegroundGroup());
-  ASSERT_TRUE(session_->WaitForScreen([&] { return program.WaitsWithoutTimeLimit(); }))
-      << session_->ScreenText();
+  WatchedProcess program;
+  ASSERT_NO_FATAL_FAILURE(StartConversionThatWaits(9, "Line: 0", program));
 
-  const auto typed = std::chrono::steady_clock::now();
-  session_->Send("\x1a");
-  ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
-  EXPECT_LT(std::chrono::steady_clock::now() - typed, kAtOnce);
-  ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
+  ASSERT_NO_FATAL_FAILURE(CtrlZStopsAtOnce(program));
   ExpectModesAsBefore("m2");
 
   session_->WipeScreen();
@@ -264,21 +278,10 @@ TEST_F(ShellE2eTest, CtrlZStopsAWriteThatWaitsForItsReader) {
   ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
   const int reader = open(output.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  ASSERT_TRUE(StartShell()) << session_->ScreenText();
-  RunInShell("stty -a > before", "m1");
-  session_->Send("TOLVAN_DRIVE_F=" + cd().string() + " " + kProgram + "\r");
-  ASSERT_TRUE(WaitForPause()) << session_->ScreenText();
-  session_->Send(Returns(1 + kQuestions, "\r"));
-  ASSERT_TRUE(session_->WaitForText(8, "Processing file:")) << session_->ScreenText();
-  const WatchedProcess program(session_->ForegroundGroup());
-  ASSERT_TRUE(session_->WaitForScreen([&] { return program.WaitsWithoutTimeLimit(); }))
-      << session_->ScreenText();
+  WatchedProcess program;
+  ASSERT_NO_FATAL_FAILURE(StartConversionThatWaits(8, "Processing file:", program));
 
-  const auto typed = std::chrono::steady_clock::now();
-  session_->Send("\x1a");
-  ASSERT_TRUE(WaitForState(program, 'T')) << session_->ScreenText();
-  EXPECT_LT(std::chrono::steady_clock::now() - typed, kAtOnce);
-  ASSERT_TRUE(WaitForAnyRow("Stopped")) << session_->ScreenText();
+  ASSERT_NO_FATAL_FAILURE(CtrlZStopsAtOnce(program));
   session_->Send("fg\r");
   ASSERT_TRUE(session_->WaitForScreen([&] { return program.WaitsWithoutTimeLimit(); }))
       << session_->ScreenText();
